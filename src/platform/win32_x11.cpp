@@ -1,0 +1,141 @@
+// Stand-in for the Windows services on Qt's xcb platform, working on Qt's
+// own X connection. On any other platform (offscreen) the window calls fail,
+// as on Windows for a handle that names no window.
+#include "platform/win32.h"
+
+#include <QX11Info>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+BOOL screenSaverRunning = FALSE;
+
+xcb_connection_t *connection()
+{
+    return QX11Info::isPlatformX11() ? QX11Info::connection() : nullptr;
+}
+
+xcb_window_t windowOf(HWND hwnd)
+{
+    return xcb_window_t(reinterpret_cast<std::uintptr_t>(hwnd));
+}
+
+xcb_atom_t atom(xcb_connection_t *c, const char *name)
+{
+    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+        c, xcb_intern_atom(c, 1, uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t result = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return result;
+}
+
+bool isDeleteRequest(const xcb_client_message_event_t *event)
+{
+    xcb_connection_t *c = connection();
+    if (!c || event->format != 32)
+        return false;
+    // Interned once: the atoms live as long as the X server.
+    static const xcb_atom_t protocols = atom(c, "WM_PROTOCOLS");
+    static const xcb_atom_t deleteWindow = atom(c, "WM_DELETE_WINDOW");
+    return protocols != XCB_ATOM_NONE && event->type == protocols
+        && event->data.data32[0] == deleteWindow;
+}
+
+} // namespace
+
+BOOL SystemParametersInfoW(UINT uiAction, UINT uiParam, void *pvParam, UINT)
+{
+    switch (uiAction) {
+    case SPI_SETSCREENSAVERRUNNING:
+        screenSaverRunning = uiParam ? TRUE : FALSE;
+        return TRUE;
+    case SPI_GETSCREENSAVERRUNNING:
+        if (!pvParam)
+            return FALSE;
+        *static_cast<BOOL *>(pvParam) = screenSaverRunning;
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+HWND SetParent(HWND hWndChild, HWND hWndNewParent)
+{
+    xcb_connection_t *c = connection();
+    if (!c || !hWndChild)
+        return nullptr;
+    const xcb_window_t child = windowOf(hWndChild);
+    const xcb_window_t parent = hWndNewParent ? windowOf(hWndNewParent)
+                                              : xcb_window_t(QX11Info::appRootWindow());
+
+    // Checked requests bring their errors back here instead of to Qt's
+    // event handler, so a window that does not exist is just a failure.
+    xcb_query_tree_reply_t *tree = xcb_query_tree_reply(c, xcb_query_tree(c, child), nullptr);
+    if (!tree)
+        return nullptr;
+    const xcb_window_t previous = tree->parent;
+    std::free(tree);
+
+    xcb_generic_error_t *error =
+        xcb_request_check(c, xcb_reparent_window_checked(c, child, parent, 0, 0));
+    if (error) {
+        std::free(error);
+        return nullptr;
+    }
+    return reinterpret_cast<HWND>(std::uintptr_t(previous));
+}
+
+BOOL GetClientRect(HWND hWnd, RECT *lpRect)
+{
+    xcb_connection_t *c = connection();
+    if (!c || !hWnd || !lpRect)
+        return FALSE;
+    xcb_get_geometry_reply_t *geometry =
+        xcb_get_geometry_reply(c, xcb_get_geometry(c, windowOf(hWnd)), nullptr);
+    if (!geometry)
+        return FALSE;
+    lpRect->left = 0;
+    lpRect->top = 0;
+    lpRect->right = geometry->width;
+    lpRect->bottom = geometry->height;
+    std::free(geometry);
+    return TRUE;
+}
+
+bool nativeMessage(const QByteArray &eventType, void *message, HWND window, MSG *msg)
+{
+    if (!message || eventType != "xcb_generic_event_t")
+        return false;
+    const auto *event = static_cast<const xcb_generic_event_t *>(message);
+    const xcb_window_t self = windowOf(window);
+
+    UINT translated = 0;
+    switch (event->response_type & 0x7f) {
+    case XCB_DESTROY_NOTIFY: {
+        const auto *destroy = reinterpret_cast<const xcb_destroy_notify_event_t *>(event);
+        if (destroy->window != self)
+            return false;
+        translated = WM_DESTROY;
+        break;
+    }
+    case XCB_CLIENT_MESSAGE: {
+        const auto *client = reinterpret_cast<const xcb_client_message_event_t *>(event);
+        if (client->window != self || !isDeleteRequest(client))
+            return false;
+        translated = WM_SYSCOMMAND;
+        break;
+    }
+    default:
+        return false;
+    }
+
+    msg->hwnd = window;
+    msg->message = translated;
+    msg->wParam = 0;
+    msg->lParam = 0;
+    return true;
+}
