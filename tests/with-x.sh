@@ -23,6 +23,7 @@ fifo=$(mktemp -u)
 mkfifo "$fifo"
 Xvfb -displayfd 3 -screen 0 1920x1080x24 -dpi 96 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
 xvfb_pid=$!
+export KESTRIN_XVFB_PID=$xvfb_pid
 read -r -t 20 display <"$fifo"
 rm -f "$fifo"
 [ -n "${display:-}" ] || { echo "with-x.sh: Xvfb did not start" >&2; exit 1; }
