@@ -49,7 +49,7 @@ Kestrin3F::Kestrin3F(QWidget *parent)
     textFont.setPixelSize(logicalDpiY() / 7);
     QLabel *profession = creditLabel("Software developers", m_animation, textFont);
 
-    // Set before font and colour, as the two lines are centred on each other.
+    // Its two lines are centred on each other; no vertical alignment.
     QLabel *field = new QLabel("Computer graphics\nand animation", m_animation, Qt::WindowFlags());
     field->setAlignment(Qt::AlignHCenter);
     field->setFont(textFont);
