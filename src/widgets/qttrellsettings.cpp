@@ -54,5 +54,15 @@ void QtTrell::writeFlag(const QString &key, const bool &value)
     if (!QFile::exists(m_settingsPath))
         openSettings();
     QSettings settings(m_settingsPath, QSettings::IniFormat, parent());
+    const QVariant previous = settings.value(key, QVariant());
     settings.setValue(key, QVariant(value));
+    settings.sync();
+    // QSettings keeps a change it could not write in its per-process cache
+    // of the file; take it back, so that later reads say what the file says.
+    if (settings.status() != QSettings::NoError) {
+        if (previous.isValid())
+            settings.setValue(key, previous);
+        else
+            settings.remove(key);
+    }
 }
