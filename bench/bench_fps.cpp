@@ -25,7 +25,7 @@ int main(int argc, char *argv[])
 
     QElapsedTimer clock;
     clock.start();
-    QTimer::singleShot(seconds * 1000, &application, &QApplication::quit);
+    QTimer::singleShot(seconds * 1000, Qt::PreciseTimer, &application, &QApplication::quit);
     application.exec();
 
     const double elapsed = clock.nsecsElapsed() / 1e9;
