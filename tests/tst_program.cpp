@@ -1,0 +1,768 @@
+// The built program, run from the outside on an X display: which window each
+// command line gives, how the full-screen window and the about dialog end,
+// and how the preview lives and ends inside a host window of ours.
+//
+// Every run uses a copy of the executable in a directory of its own, since
+// the settings file lives beside the executable. Runs that need no input are
+// started together in the _data functions, so their start-up overlaps.
+#include <QApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <QX11Info>
+#include <QtTest>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <map>
+#include <memory>
+
+namespace {
+
+// Generous: the sanitizer build starts slowly, and CI machines are busy.
+const int kStartTimeout = 20000;
+const int kEndTimeout = 10000;
+
+// ---- X11, on the test's own Qt connection to the same display ----------
+
+struct FreeDeleter
+{
+    void operator()(void *p) const { std::free(p); }
+};
+template <typename T>
+using XReply = std::unique_ptr<T, FreeDeleter>;
+
+xcb_connection_t *xconnection()
+{
+    return QX11Info::connection();
+}
+
+xcb_window_t xroot()
+{
+    return xcb_window_t(QX11Info::appRootWindow());
+}
+
+// Replies are fetched with an error pointer, so that a window that has just
+// gone is a plain failure here and no error reaches Qt's event handler.
+template <typename Reply, typename Cookie>
+XReply<Reply> fetch(Reply *(*replyOf)(xcb_connection_t *, Cookie, xcb_generic_error_t **), Cookie cookie)
+{
+    xcb_generic_error_t *error = nullptr;
+    XReply<Reply> reply(replyOf(xconnection(), cookie, &error));
+    std::free(error);
+    return reply;
+}
+
+xcb_atom_t atom(const char *name)
+{
+    xcb_connection_t *c = xconnection();
+    auto reply = fetch(xcb_intern_atom_reply, xcb_intern_atom(c, 0, uint16_t(qstrlen(name)), name));
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+QVector<xcb_window_t> childrenOf(xcb_window_t window)
+{
+    xcb_connection_t *c = xconnection();
+    auto tree = fetch(xcb_query_tree_reply, xcb_query_tree(c, window));
+    if (!tree)
+        return {};
+    const xcb_window_t *children = xcb_query_tree_children(tree.get());
+    return QVector<xcb_window_t>(children, children + xcb_query_tree_children_length(tree.get()));
+}
+
+bool isViewable(xcb_window_t window)
+{
+    xcb_connection_t *c = xconnection();
+    auto attributes = fetch(xcb_get_window_attributes_reply, xcb_get_window_attributes(c, window));
+    return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
+qint64 pidOf(xcb_window_t window)
+{
+    static const xcb_atom_t netWmPid = atom("_NET_WM_PID");
+    xcb_connection_t *c = xconnection();
+    auto property = fetch(xcb_get_property_reply,
+                          xcb_get_property(c, 0, window, netWmPid, XCB_ATOM_CARDINAL, 0, 1));
+    if (!property || property->format != 32 || xcb_get_property_value_length(property.get()) != 4)
+        return -1;
+    return *static_cast<const quint32 *>(xcb_get_property_value(property.get()));
+}
+
+struct XWindow
+{
+    xcb_window_t id = 0;
+    xcb_window_t parent = 0;
+    QRect geometry;   // relative to the parent
+    QRect onScreen;   // relative to the root window
+};
+
+bool describe(xcb_window_t id, xcb_window_t parent, XWindow *out)
+{
+    xcb_connection_t *c = xconnection();
+    auto geometry = fetch(xcb_get_geometry_reply, xcb_get_geometry(c, id));
+    if (!geometry)
+        return false;
+    auto origin = fetch(xcb_translate_coordinates_reply, xcb_translate_coordinates(c, id, xroot(), 0, 0));
+    if (!origin)
+        return false;
+    out->id = id;
+    out->parent = parent;
+    out->geometry = QRect(geometry->x, geometry->y, geometry->width, geometry->height);
+    out->onScreen = QRect(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+    return true;
+}
+
+// The viewable windows that process `pid` has made, anywhere under `top`.
+void collectWindows(qint64 pid, xcb_window_t top, QVector<XWindow> *found)
+{
+    for (xcb_window_t child : childrenOf(top)) {
+        if (!isViewable(child))
+            continue;   // nothing under it is viewable either
+        XWindow window;
+        if (pidOf(child) == pid && describe(child, top, &window))
+            found->append(window);
+        collectWindows(pid, child, found);
+    }
+}
+
+QVector<XWindow> windowsOf(qint64 pid, xcb_window_t top = 0)
+{
+    QVector<XWindow> found;
+    collectWindows(pid, top ? top : xroot(), &found);
+    return found;
+}
+
+xcb_window_t inputFocus()
+{
+    xcb_connection_t *c = xconnection();
+    auto focus = fetch(xcb_get_input_focus_reply, xcb_get_input_focus(c));
+    return focus ? focus->focus : xcb_window_t(XCB_NONE);
+}
+
+QRect screenRect()
+{
+    XWindow root;
+    return describe(xroot(), 0, &root) ? root.geometry : QRect();
+}
+
+// Real input by XTEST, as a user would give it.
+bool xdotool(const QStringList &arguments)
+{
+    QProcess tool;
+    tool.start("xdotool", arguments);
+    if (!tool.waitForFinished(15000)) {
+        tool.kill();
+        tool.waitForFinished();
+        return false;
+    }
+    return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+}
+
+// Qt merges moves that arrive together; each move waits for the last one.
+bool movePointer(int x, int y)
+{
+    const bool moved = xdotool({"mousemove", QString::number(x), QString::number(y)});
+    QTest::qWait(150);
+    return moved;
+}
+
+// Gives the window the keyboard, and waits until the server says it has it.
+// Asked again while it has not: a window that maps meanwhile takes the focus
+// for itself.
+bool activate(xcb_window_t window)
+{
+    const QString id = QString::number(window);
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (!xdotool({"windowactivate", id}))
+            return false;
+        if (QTest::qWaitFor([&] { return inputFocus() == window; }, 2000))
+            return true;
+    }
+    return false;
+}
+
+int logicalDpi()
+{
+    return qRound(QGuiApplication::primaryScreen()->logicalDotsPerInchY());
+}
+
+QSize aboutSize()
+{
+    const int dpiX = qRound(QGuiApplication::primaryScreen()->logicalDotsPerInchX());
+    return QSize(dpiX * 4, logicalDpi() * 3);
+}
+
+// ---- screenshots --------------------------------------------------------
+
+QImage grabScreen()
+{
+    return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+struct Census
+{
+    qint64 black = 0;
+    qint64 coloured = 0;   // neither black nor grey: the lines of a figure
+    qint64 total = 0;
+};
+
+Census census(const QImage &image)
+{
+    Census result;
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int r = qRed(line[x]), g = qGreen(line[x]), b = qBlue(line[x]);
+            if (r == 0 && g == 0 && b == 0)
+                ++result.black;
+            else if (r != g || g != b)
+                ++result.coloured;
+        }
+    }
+    result.total = qint64(image.width()) * image.height();
+    return result;
+}
+
+bool showsAnimation(const QImage &shot)
+{
+    const Census c = census(shot);
+    return c.total > 0 && c.black * 100 >= c.total * 95 && c.coloured >= 100;
+}
+
+// ---- a run of the program -----------------------------------------------
+
+class Run
+{
+public:
+    // The host, if any, belongs to the run and goes after the program.
+    explicit Run(const QStringList &arguments, const QByteArray &settings = QByteArray(),
+                 std::unique_ptr<QWidget> host = nullptr)
+        : m_host(std::move(host))
+    {
+        m_executable = m_dir.filePath("kestrin");
+        if (!m_dir.isValid() || !QFile::copy(KESTRIN_EXECUTABLE, m_executable)
+            || !QFile::setPermissions(m_executable, QFile::permissions(KESTRIN_EXECUTABLE)))
+            return;
+        if (!settings.isNull() && !writeSettings(settings))
+            return;
+        m_settingsBefore = QFileInfo(settingsPath());
+
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        // The program chooses its GL integration itself.
+        environment.remove("QT_XCB_GL_INTEGRATION");
+        m_process.setProcessEnvironment(environment);
+        m_process.setWorkingDirectory(m_dir.path());
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.setStandardOutputFile(m_dir.filePath("output.txt"));
+        m_process.start(m_executable, arguments);
+        m_started.start();
+        m_process.waitForStarted(kStartTimeout);
+    }
+
+    ~Run()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(kEndTimeout);
+        }
+        if (QTest::currentTestFailed())
+            qWarning("program output:\n%s", output().constData());
+        m_host.reset();
+    }
+
+    bool started() const { return m_process.state() == QProcess::Running; }
+    bool running() const { return m_process.state() != QProcess::NotRunning; }
+    qint64 pid() const { return m_process.processId(); }
+    qint64 msecsSinceStart() const { return m_started.elapsed(); }
+    QProcess &process() { return m_process; }
+    QWidget *host() const { return m_host.get(); }
+    void destroyHost() { m_host.reset(); }
+    QString settingsPath() const { return m_dir.filePath("Kestrin.ini"); }
+
+    QByteArray output() const
+    {
+        QFile file(m_dir.filePath("output.txt"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
+    }
+
+    // An old time stamp makes any rewrite visible, however quick.
+    bool writeSettings(const QByteArray &content)
+    {
+        QFile file(settingsPath());
+        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+            return false;
+        return file.setFileTime(QDateTime::currentDateTime().addDays(-2), QFileDevice::FileModificationTime);
+    }
+
+    // For a run under way: notes whether its window was up at the time.
+    void writeSettingsWhileShown(const QByteArray &content)
+    {
+        m_shownWhenWritten = running() && !windowsOf(pid()).isEmpty() && writeSettings(content);
+        m_written.start();
+    }
+    bool shownWhenWritten() const { return m_shownWhenWritten; }
+    qint64 msecsSinceWritten() const { return m_written.elapsed(); }
+
+    // The settings file is as it was when the run began: absent, or with
+    // the same content and time stamp.
+    bool settingsUntouched(const QByteArray &content) const
+    {
+        const QFileInfo now(settingsPath());
+        if (!m_settingsBefore.exists())
+            return !now.exists();
+        QFile file(settingsPath());
+        return now.exists() && now.lastModified() == m_settingsBefore.lastModified()
+            && file.open(QIODevice::ReadOnly) && file.readAll() == content;
+    }
+
+    // Waits for a viewable window of the program under `top` (the root
+    // window when 0) that `accept` takes.
+    template <typename Accept>
+    bool waitForWindow(XWindow *out, Accept accept, xcb_window_t top = 0)
+    {
+        // Counted from the start, so that runs started together fail together.
+        const int timeout = int(qMax(kStartTimeout - msecsSinceStart(), qint64(2000)));
+        return QTest::qWaitFor([&] {
+            if (!running())
+                return true;   // no window will come; reported below
+            for (const XWindow &window : windowsOf(pid(), top)) {
+                if (accept(window)) {
+                    *out = window;
+                    return true;
+                }
+            }
+            return false;
+        }, timeout) && running();
+    }
+
+    bool waitForAnyWindow(XWindow *out, xcb_window_t top = 0)
+    {
+        return waitForWindow(out, [](const XWindow &) { return true; }, top);
+    }
+
+    bool waitForFullScreen(XWindow *out)
+    {
+        const QRect screen = screenRect();
+        return waitForWindow(out, [&](const XWindow &w) { return w.onScreen == screen; });
+    }
+
+    bool waitForEnd() { return QTest::qWaitFor([&] { return !running(); }, kEndTimeout); }
+
+    bool endedCleanly() const
+    {
+        return m_process.state() == QProcess::NotRunning
+            && m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
+    }
+
+    // True when the program is still running `msecs` after its start.
+    bool stillRunningAt(qint64 msecs)
+    {
+        const qint64 left = msecs - msecsSinceStart();
+        if (left > 0)
+            QTest::qWait(int(left));
+        return running();
+    }
+
+private:
+    std::unique_ptr<QWidget> m_host;
+    QTemporaryDir m_dir;
+    QString m_executable;
+    QFileInfo m_settingsBefore;
+    QProcess m_process;
+    QElapsedTimer m_started;
+    QElapsedTimer m_written;
+    bool m_shownWhenWritten = false;
+};
+
+// A window of ours that the preview goes into.
+std::unique_ptr<QWidget> makeHost(const QSize &size)
+{
+    std::unique_ptr<QWidget> host(new QWidget);
+    host->setWindowTitle("preview host");
+    host->resize(size);
+    host->show();
+    if (!QTest::qWaitForWindowExposed(host.get()))
+        qWarning("preview host not exposed");
+    return host;
+}
+
+QString handleOf(QWidget *host)
+{
+    return QString::number(host->winId());
+}
+
+const QSize kHostSize(320, 240);
+
+} // namespace
+
+class TestProgram : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void dispatch_data();
+    void dispatch();
+
+    void fullScreenDraws();
+    void fullScreenEndsOnTwelfthMove();
+    void fullScreenEndsOnInput_data();
+    void fullScreenEndsOnInput();
+
+    void previewEndsWithItsHost();
+    void previewPollsFlags_data();
+    void previewPollsFlags();
+    void previewWithoutHost_data();
+    void previewWithoutHost();
+
+    void aboutEnds_data();
+    void aboutEnds();
+
+private:
+    // Runs started together by a _data function, one per row.
+    std::map<QByteArray, std::unique_ptr<Run>> m_batch;
+    std::unique_ptr<Run> takeRun();
+    void waitForBatchWindows();
+    void launch(const char *row, const QStringList &arguments,
+                const QByteArray &settings = QByteArray(), std::unique_ptr<QWidget> host = nullptr);
+};
+
+std::unique_ptr<Run> TestProgram::takeRun()
+{
+    auto it = m_batch.find(QTest::currentDataTag());
+    if (it == m_batch.end())
+        return nullptr;
+    std::unique_ptr<Run> run = std::move(it->second);
+    m_batch.erase(it);
+    return run;
+}
+
+void TestProgram::waitForBatchWindows()
+{
+    const bool allUp = QTest::qWaitFor([&] {
+        for (const auto &entry : m_batch) {
+            if (entry.second->running() && windowsOf(entry.second->pid()).isEmpty())
+                return false;
+        }
+        return true;
+    }, kStartTimeout);
+    if (!allUp)
+        qWarning("not every run showed a window; its row will tell");
+}
+
+void TestProgram::launch(const char *row, const QStringList &arguments,
+                         const QByteArray &settings, std::unique_ptr<QWidget> host)
+{
+    m_batch[row].reset(new Run(arguments, settings, std::move(host)));
+}
+
+void TestProgram::initTestCase()
+{
+    QVERIFY2(QX11Info::isPlatformX11(), "needs the xcb platform");
+    QVERIFY(QFile::exists(KESTRIN_EXECUTABLE));
+    QVERIFY(screenRect().isValid());
+    QVERIFY(xdotool({"version"}));
+}
+
+void TestProgram::cleanupTestCase()
+{
+    m_batch.clear();
+}
+
+void TestProgram::dispatch_data()
+{
+    m_batch.clear();
+    QTest::addColumn<QString>("mode");
+
+    const struct {
+        const char *row;
+        QStringList arguments;
+        const char *mode;
+    } rows[] = {
+        {"/s", {"/s"}, "full screen"},
+        {"/S", {"/S"}, "full screen"},
+        {"/s with more arguments", {"/s", "extra", "args"}, "full screen"},
+        {"/p host", {"/p"}, "preview"},
+        {"/P host", {"/P"}, "preview"},
+        {"no argument", {}, "about"},
+        {"empty argument", {""}, "about"},
+        {"-s", {"-s"}, "about"},
+        {"/p:123", {"/p:123"}, "about"},
+        {"/sx", {"/sx"}, "about"},
+    };
+    for (const auto &row : rows) {
+        QTest::newRow(row.row) << QString(row.mode);
+        if (QString(row.mode) == "preview") {
+            std::unique_ptr<QWidget> host = makeHost(kHostSize);
+            const QStringList arguments = row.arguments + QStringList(handleOf(host.get()));
+            launch(row.row, arguments, QByteArray(), std::move(host));
+        } else {
+            launch(row.row, row.arguments);
+        }
+    }
+}
+
+void TestProgram::dispatch()
+{
+    QFETCH(QString, mode);
+    std::unique_ptr<Run> run = takeRun();
+    QVERIFY(run);
+    QVERIFY(run->started());
+
+    XWindow window;
+    if (mode == "full screen") {
+        QVERIFY2(run->waitForFullScreen(&window), "no full-screen window");
+    } else if (mode == "preview") {
+        const xcb_window_t host = xcb_window_t(run->host()->winId());
+        QVERIFY2(run->waitForAnyWindow(&window, host), "no window inside the host");
+        QCOMPARE(window.parent, host);
+        QCOMPARE(window.geometry, QRect(QPoint(0, 0), kHostSize));
+        QVERIFY(childrenOf(host).contains(window.id));
+    } else {
+        QVERIFY2(run->waitForAnyWindow(&window), "no window");
+        QCOMPARE(window.onScreen.size(), aboutSize());
+    }
+    // The one window of its mode, and nothing else on screen.
+    QCOMPARE(windowsOf(run->pid()).size(), 1);
+    QVERIFY(run->running());
+}
+
+void TestProgram::fullScreenDraws()
+{
+    Run run({"/s"});
+    XWindow window;
+    QVERIFY2(run.waitForFullScreen(&window), "no full-screen window");
+
+    // Black all over, with the lines of one figure in colour.
+    QImage first;
+    QTRY_VERIFY_WITH_TIMEOUT(showsAnimation(first = grabScreen()), kStartTimeout);
+    QCOMPARE(first.size(), screenRect().size());
+    QTest::qWait(500);
+    const QImage later = grabScreen();
+    QVERIFY(showsAnimation(later));
+    QVERIFY(later != first);
+    QVERIFY(run.running());
+}
+
+void TestProgram::fullScreenEndsOnTwelfthMove()
+{
+    QVERIFY(xdotool({"mousemove", "5", "5"}));
+    Run run({"/s"});
+    XWindow window;
+    QVERIFY2(run.waitForFullScreen(&window), "no full-screen window");
+    QTRY_VERIFY_WITH_TIMEOUT(showsAnimation(grabScreen()), kStartTimeout);
+
+    // Distinct positions: a warp to where the pointer is gives no event.
+    for (int move = 1; move <= 11; ++move) {
+        QVERIFY(movePointer(100 + 60 * move, 80 + 40 * move));
+        QVERIFY2(run.running(), qPrintable(QString("ended at move %1").arg(move)));
+    }
+    QTest::qWait(500);
+    QVERIFY2(run.running(), "ended before the twelfth move");
+
+    QVERIFY(movePointer(1000, 700));
+    QVERIFY2(run.waitForEnd(), "still running after the twelfth move");
+    QVERIFY(run.endedCleanly());
+}
+
+void TestProgram::fullScreenEndsOnInput_data()
+{
+    QTest::addColumn<QStringList>("input");
+    QTest::addColumn<bool>("needsKeyboard");
+
+    QTest::newRow("key") << QStringList{"key", "a"} << true;
+    QTest::newRow("modifier key alone") << QStringList{"key", "Shift_L"} << true;
+    QTest::newRow("left click") << QStringList{"click", "1"} << false;
+    QTest::newRow("right click") << QStringList{"click", "3"} << false;
+}
+
+void TestProgram::fullScreenEndsOnInput()
+{
+    QFETCH(QStringList, input);
+    QFETCH(bool, needsKeyboard);
+
+    Run run({"/s"});
+    XWindow window;
+    QVERIFY2(run.waitForFullScreen(&window), "no full-screen window");
+    if (needsKeyboard)
+        QVERIFY2(activate(window.id), "window did not get the keyboard");
+
+    QVERIFY(run.running());
+    QVERIFY(xdotool(input));
+    QVERIFY2(run.waitForEnd(), "still running after the input");
+    QVERIFY(run.endedCleanly());
+}
+
+void TestProgram::previewEndsWithItsHost()
+{
+    std::unique_ptr<QWidget> host = makeHost(kHostSize);
+    const QString handle = handleOf(host.get());
+    Run run({"/p", handle}, QByteArray(), std::move(host));
+    XWindow window;
+    QVERIFY2(run.waitForAnyWindow(&window, xcb_window_t(run.host()->winId())), "no window inside the host");
+
+    run.destroyHost();
+    QElapsedTimer sinceDestroy;
+    sinceDestroy.start();
+    QVERIFY2(run.waitForEnd(), "still running after its host went");
+    QVERIFY(run.endedCleanly());
+    QVERIFY2(sinceDestroy.elapsed() < 5000, qPrintable(QString::number(sinceDestroy.elapsed())));
+}
+
+void TestProgram::previewPollsFlags_data()
+{
+    m_batch.clear();
+    QTest::addColumn<bool>("ends");
+
+    const struct {
+        const char *row;
+        QByteArray settings;
+        bool ends;
+    } rows[] = {
+        {"1F true", "[General]\n1F=true\n", true},
+        {"3F true", "[General]\n3F=true\n", true},
+        {"1F false, 3F true", "[General]\n1F=false\n3F=true\n", true},
+        {"only 2F true", "[General]\n1F=false\n2F=true\n3F=false\n", false},
+    };
+    for (const auto &row : rows) {
+        QTest::newRow(row.row) << row.ends;
+        std::unique_ptr<QWidget> host = makeHost(kHostSize);
+        const QString handle = handleOf(host.get());
+        launch(row.row, {"/p", handle}, QByteArray(), std::move(host));
+    }
+    // Written while the previews run, all at once: the next poll must see it.
+    waitForBatchWindows();
+    for (const auto &row : rows)
+        m_batch[row.row]->writeSettingsWhileShown(row.settings);
+}
+
+void TestProgram::previewPollsFlags()
+{
+    QFETCH(bool, ends);
+    std::unique_ptr<Run> run = takeRun();
+    QVERIFY(run);
+    QVERIFY2(run->shownWhenWritten(), "no preview running when the settings were written");
+
+    if (ends) {
+        QVERIFY2(run->waitForEnd(), "still running with the flag set");
+        QVERIFY(run->endedCleanly());
+        // One poll a second; allow for a slow exit.
+        QVERIFY2(run->msecsSinceWritten() < 5000, qPrintable(QString::number(run->msecsSinceWritten())));
+    } else {
+        QTest::qWait(qMax(qint64(0), 2500 - run->msecsSinceWritten()));   // two polls or more
+        QVERIFY2(run->running(), "ended on a flag that the preview does not read");
+    }
+}
+
+void TestProgram::previewWithoutHost_data()
+{
+    m_batch.clear();
+    QTest::addColumn<QStringList>("arguments");
+
+    // A window of ours that has gone: its number names no window.
+    xcb_window_t gone = 0;
+    {
+        QWidget window;
+        gone = xcb_window_t(window.winId());
+    }
+    xcb_connection_t *c = xconnection();
+    xcb_flush(c);
+    fetch(xcb_get_input_focus_reply, xcb_get_input_focus(c));   // a round trip: it is gone now
+
+    const struct {
+        const char *row;
+        QStringList arguments;
+    } rows[] = {
+        {"not a number", {"/p", "abc"}},
+        {"beyond 32 bits", {"/p", "99999999999"}},
+        {"no handle", {"/p"}},
+        {"no such window", {"/p", QString::number(gone)}},
+    };
+    for (const auto &row : rows) {
+        QTest::newRow(row.row) << row.arguments;
+        launch(row.row, row.arguments);
+    }
+}
+
+void TestProgram::previewWithoutHost()
+{
+    QFETCH(QStringList, arguments);
+    std::unique_ptr<Run> run = takeRun();
+    QVERIFY(run);
+    QCOMPARE(run->process().arguments(), arguments);
+
+    // It shows its animation somewhere, keeps a size, and goes on running.
+    XWindow window;
+    QVERIFY2(run->waitForAnyWindow(&window), "no window");
+    QVERIFY(!window.geometry.isEmpty());
+    QVERIFY2(run->stillRunningAt(2500), "ended without a host");
+    QVERIFY(!windowsOf(run->pid()).isEmpty());
+}
+
+void TestProgram::aboutEnds_data()
+{
+    m_batch.clear();
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QByteArray>("settings");   // null: no settings file
+
+    const QByteArray content = "[General]\n1F=false\n2F=true\n3F=false\n";
+    const struct {
+        const char *row;
+        const char *key;
+        QByteArray settings;
+    } rows[] = {
+        {"Return, no settings file", "Return", QByteArray()},
+        {"Return, settings file", "Return", content},
+        {"keypad Enter, settings file", "KP_Enter", content},
+        {"Escape, no settings file", "Escape", QByteArray()},
+        {"Escape, settings file", "Escape", content},
+    };
+    for (const auto &row : rows) {
+        QTest::newRow(row.row) << QString(row.key) << row.settings;
+        launch(row.row, {}, row.settings);
+    }
+    // All dialogs up before any is given the keyboard, so that none maps
+    // later and takes the focus from the one being tested.
+    waitForBatchWindows();
+}
+
+void TestProgram::aboutEnds()
+{
+    QFETCH(QString, key);
+    QFETCH(QByteArray, settings);
+    std::unique_ptr<Run> run = takeRun();
+    QVERIFY(run);
+
+    XWindow window;
+    QVERIFY2(run->waitForAnyWindow(&window), "no window");
+    QCOMPARE(window.onScreen.size(), aboutSize());
+    QVERIFY2(activate(window.id), "dialog did not get the keyboard");
+    QVERIFY(run->running());
+
+    QVERIFY(xdotool({"key", key}));
+    QVERIFY2(run->waitForEnd(), "still running after the key");
+    QVERIFY(run->endedCleanly());
+    QVERIFY2(run->settingsUntouched(settings), "settings file changed");
+}
+
+int main(int argc, char *argv[])
+{
+    // Raster only, like the program; spares the test Mesa's start-up.
+    qputenv("QT_XCB_GL_INTEGRATION", "none");
+    QApplication application(argc, argv);
+    TestProgram test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_program.moc"
