@@ -1,5 +1,6 @@
 #include "widgets/qtfigure.h"
 #include "widgets/qttrell.h"
+#include "testsupport.h"
 
 #include <QPainter>
 #include <QResizeEvent>
@@ -81,27 +82,6 @@ private slots:
             ++strayCalls;
     }
 };
-
-// A hidden widget gets its resize event only when shown; deliver it now.
-void resizeTo(QWidget *widget, const QSize &size)
-{
-    const QSize old = widget->size();
-    widget->resize(size);
-    if (widget->testAttribute(Qt::WA_PendingResizeEvent)) {
-        QResizeEvent event(widget->size(), old);
-        QCoreApplication::sendEvent(widget, &event);
-        widget->setAttribute(Qt::WA_PendingResizeEvent, false);
-    }
-}
-
-bool allBlack(const QImage &image)
-{
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (image.pixel(x, y) != qRgb(0, 0, 0))
-                return false;
-    return true;
-}
 
 // The frame at cycle position 0 drawn from `from` towards `to`: `from`'s
 // colour and vertices, stretched over the larger vertex count.

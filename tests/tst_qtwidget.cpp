@@ -1,4 +1,5 @@
 #include "widgets/qtwidget.h"
+#include "testsupport.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -33,28 +34,6 @@ protected:
         QtWidget::paintEvent(event);
     }
 };
-
-// A hidden widget gets its resize event only when shown; deliver it now, as
-// Qt does for a visible one.
-void resizeTo(QWidget *widget, const QSize &size)
-{
-    const QSize old = widget->size();
-    widget->resize(size);
-    if (widget->testAttribute(Qt::WA_PendingResizeEvent)) {
-        QResizeEvent event(widget->size(), old);
-        QCoreApplication::sendEvent(widget, &event);
-        widget->setAttribute(Qt::WA_PendingResizeEvent, false);
-    }
-}
-
-bool allBlack(const QImage &image)
-{
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (image.pixel(x, y) != qRgb(0, 0, 0))
-                return false;
-    return true;
-}
 
 // Something that a rescale or a lost frame would show.
 void drawPattern(QImage *image)
