@@ -22,11 +22,11 @@ int main(int argc, char *argv[])
     QString mode = argc < 2 ? QString() : arguments.value(1).toLower();
 
     int result = 0;
-    if (mode == QLatin1String("/s")) {
+    if (mode == "/s") {
         Kestrin1F window(nullptr);
         window.showFullScreen();
         result = application.exec();
-    } else if (mode == QLatin1String("/p")) {
+    } else if (mode == "/p") {
         // A missing handle reads as an empty text, which gives handle 0.
         const int hwnd = arguments.value(2).toInt(nullptr, 10);
         Kestrin2F window(hwnd, nullptr);

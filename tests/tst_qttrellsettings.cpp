@@ -141,6 +141,7 @@ private slots:
     void setterCreatesFile();
     void setterKeepsOtherKeys();
     void setterWritesFalse();
+    void setterWritesIntoMalformedFile();
     void openingLeavesFileAlone_data();
     void openingLeavesFileAlone();
     void unwritableDirectory_data();
@@ -236,6 +237,17 @@ void TestQtTrellSettings::setterWritesFalse()
     trell.setFlag1F(false);
     QCOMPARE(trell.flag1F(), false);
     QCOMPARE(fileLines(), QStringList({"[General]", "1F=false"}));
+}
+
+// QSettings reports a format error for a file it could not fully parse, yet
+// writes it; the setter's value must still reach the file.
+void TestQtTrellSettings::setterWritesIntoMalformedFile()
+{
+    writeFile("[General]\n1F=false\ngarbage\n");
+    Trell trell;
+    trell.setFlag1F(true);
+    QCOMPARE(trell.flag1F(), true);
+    QVERIFY2(fileLines().contains("1F=true"), fileContent().constData());
 }
 
 void TestQtTrellSettings::openingLeavesFileAlone_data()

@@ -9,6 +9,13 @@
 
 #ifdef Q_OS_WIN
 
+// Keep windows.h's min and max macros out of the Qt code that follows.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
 #include <windows.h>
 
 #else

@@ -59,7 +59,7 @@ void QtTrell::writeFlag(const QString &key, const bool &value)
     settings.sync();
     // QSettings keeps a change it could not write in its per-process cache
     // of the file; take it back, so that later reads say what the file says.
-    if (settings.status() != QSettings::NoError) {
+    if (settings.status() == QSettings::AccessError) {
         if (previous.isValid())
             settings.setValue(key, previous);
         else
