@@ -4,7 +4,7 @@
 # free display number, so tests may run side by side.
 set -u
 
-for cmd in Xvfb openbox xdpyinfo xprop; do
+for cmd in Xvfb openbox xprop; do
     command -v "$cmd" >/dev/null || { echo "with-x.sh: $cmd is missing" >&2; exit 1; }
 done
 
@@ -16,7 +16,8 @@ cleanup() {
     wait 2>/dev/null
 }
 trap cleanup EXIT
-trap 'exit 130' INT TERM
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 # -displayfd lets Xvfb pick a free display and tell us which.
 fifo=$(mktemp -u)
@@ -29,7 +30,9 @@ rm -f "$fifo"
 [ -n "${display:-}" ] || { echo "with-x.sh: Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$display"
 
-openbox --sm-disable >/dev/null 2>&1 &
+# The packaged configuration, not a user's own, so that focus behaves alike
+# on every machine.
+openbox --sm-disable --config-file /etc/xdg/openbox/rc.xml >/dev/null 2>&1 &
 wm_pid=$!
 for _ in $(seq 100); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break

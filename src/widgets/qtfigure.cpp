@@ -110,6 +110,9 @@ void QtFigure::randomize()
 
 void QtFigure::draw()
 {
+    // A null image has no pixel to draw on, and a painter would only complain.
+    if (m_image->isNull())
+        return;
     QPainter painter(m_image);
     painter.setPen(m_color);
     const int n = m_points.size();
