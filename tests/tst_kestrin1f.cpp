@@ -104,7 +104,6 @@ private slots:
     void twelfthMoveCloses();
     void singleMove_data();
     void singleMove();
-    void counterWrapsAndCountsAgain();
     void otherInput_data();
     void otherInput();
     void screenSaverState_data();
@@ -136,16 +135,30 @@ std::unique_ptr<Kestrin1F> TestKestrin1F::shownWindow()
 void TestKestrin1F::twelfthMoveCloses_data()
 {
     QTest::addColumn<Input>("input");
-    QTest::newRow("no button") << Input::MouseMove;
-    QTest::newRow("button held") << Input::MouseMoveButtonHeld;
+    QTest::addColumn<bool>("counterWrappedFirst");
+    QTest::newRow("no button") << Input::MouseMove << false;
+    QTest::newRow("button held") << Input::MouseMoveButtonHeld << false;
+    QTest::newRow("no button, counter wrapped first") << Input::MouseMove << true;
 }
 
+// The twelfth move closes. After a wrap it counts the same way: counted from
+// program start, moves 12 to 256 close, 257 to 267 do not, and 268 closes.
 void TestKestrin1F::twelfthMoveCloses()
 {
     QFETCH(Input, input);
+    QFETCH(bool, counterWrappedFirst);
     QVERIFY(m_window->isVisible());
 
-    Kestrin1F::mouseMoveCount = 0;
+    Kestrin1F::mouseMoveCount = counterWrappedFirst ? 253 : 0;
+    if (counterWrappedFirst) {
+        for (int seen = 253; seen <= 255; ++seen) {
+            const std::unique_ptr<Kestrin1F> window = shownWindow();
+            send(window.get(), Input::MouseMove);
+            QVERIFY2(!window->isVisible(), qPrintable(QString("open after count %1").arg(seen)));
+        }
+        QCOMPARE(int(Kestrin1F::mouseMoveCount), 0);
+    }
+
     for (int move = 1; move <= 11; ++move) {
         send(m_window.get(), input);
         QVERIFY2(m_window->isVisible(), qPrintable(QString("closed at move %1").arg(move)));
@@ -185,27 +198,6 @@ void TestKestrin1F::singleMove()
     send(fresh.get(), Input::MouseMove);
     QCOMPARE(fresh->isVisible(), !closes);
     QCOMPARE(int(Kestrin1F::mouseMoveCount), after);
-}
-
-// Counted from program start, moves 12 to 256 close, 257 to 267 do not,
-// and 268 closes again.
-void TestKestrin1F::counterWrapsAndCountsAgain()
-{
-    Kestrin1F::mouseMoveCount = 253;
-    for (int seen = 253; seen <= 255; ++seen) {
-        const std::unique_ptr<Kestrin1F> window = shownWindow();
-        send(window.get(), Input::MouseMove);
-        QVERIFY2(!window->isVisible(), qPrintable(QString("open after count %1").arg(seen)));
-    }
-    QCOMPARE(int(Kestrin1F::mouseMoveCount), 0);
-
-    for (int move = 1; move <= 11; ++move) {
-        send(m_window.get(), Input::MouseMove);
-        QVERIFY2(m_window->isVisible(), qPrintable(QString("closed at move %1").arg(move)));
-    }
-    send(m_window.get(), Input::MouseMove);
-    QVERIFY(!m_window->isVisible());
-    QCOMPARE(int(Kestrin1F::mouseMoveCount), 12);
 }
 
 void TestKestrin1F::otherInput_data()
@@ -264,7 +256,7 @@ void TestKestrin1F::screenSaverState()
 {
     QFETCH(bool, shown);
     m_window.reset();
-    SystemParametersInfoW(SPI_SETSCREENSAVERRUNNING, FALSE, NULL, 0);
+    SystemParametersInfoW(SPI_SETSCREENSAVERRUNNING, FALSE, nullptr, 0);
     QCOMPARE(reportedSaverState(), int(FALSE));
 
     QPointer<Kestrin1F> window = new Kestrin1F(nullptr);

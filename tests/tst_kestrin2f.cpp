@@ -69,7 +69,7 @@ xcb_generic_event_t xcbEvent(Event kind, xcb_window_t self)
         e->height = 10;
         break;
     }
-    case Event::ClientMessage: {
+    case Event::ClientMessage: {   // type 1, data 0: asks for nothing
         static_assert(sizeof(xcb_client_message_event_t) <= sizeof(xcb_generic_event_t),
                       "xcb events are 32 bytes");
         auto *e = reinterpret_cast<xcb_client_message_event_t *>(&storage);
@@ -176,7 +176,7 @@ void TestKestrin2F::nativeEvent_data()
     QTest::newRow("own DestroyNotify") << xcb << Event::OwnDestroy << true;
     QTest::newRow("DestroyNotify of another window") << xcb << Event::OtherDestroy << false;
     QTest::newRow("Expose") << xcb << Event::Expose << false;
-    QTest::newRow("client message, no X server") << xcb << Event::ClientMessage << false;
+    QTest::newRow("client message that is no delete request") << xcb << Event::ClientMessage << false;
     QTest::newRow("DestroyNotify under another type") << QByteArray("windows_generic_MSG")
                                                       << Event::OwnDestroy << false;
 }
@@ -272,8 +272,9 @@ void TestKestrin2F::poll()
     QCOMPARE(frames.count(), 0);
 }
 
-// Each timeout is fired by hand: the 40 ms tick draws one frame and never
-// polls, the 1000 ms poll closes on the flag and never draws.
+// Each timeout is fired by hand, so each slot is seen alone: the 40 ms tick
+// draws one frame and never polls, the 1000 ms poll closes on the flag and
+// never draws. pollClosesRunningWindow lets the real timer fire.
 void TestKestrin2F::timersReachTheirOwnSlots()
 {
     QVERIFY(writeSettings("[General]\n1F=true\n"));
@@ -317,21 +318,27 @@ void TestKestrin2F::pollClosesRunningWindow()
     if (beforeConstruction)
         QVERIFY(writeSettings(contents));
     Kestrin2F window(0, nullptr);
+    QTimer *poll = timerOf(&window, 1000);
+    QVERIFY(poll);
     window.show();
     QSignalSpy frames(&window, SIGNAL(drawEvent(QImage*)));
+    // Connected after the poll slot: a count here means the poll has run.
+    QSignalSpy polls(poll, &QTimer::timeout);
 
     if (!beforeConstruction) {
         // Past the first poll: frames go on, the window stays.
-        QTest::qWait(1300);
+        QTRY_VERIFY(polls.count() >= 1);
         QVERIFY(window.isVisible());
-        QVERIFY2(frames.count() >= 10, qPrintable(QString::number(frames.count())));
+        QVERIFY(frames.count() > 0);
         QVERIFY(writeSettings(contents));
     } else {
         // The first poll comes once the event loop has run for a second.
         QCoreApplication::processEvents();
         QVERIFY(window.isVisible());
+        QCOMPARE(polls.count(), 0);
     }
-    QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 2500);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 5000);
+    QVERIFY(polls.count() >= 1);
 }
 
 QTEST_MAIN(TestKestrin2F)

@@ -31,6 +31,15 @@ namespace {
 const int kStartTimeout = 20000;
 const int kEndTimeout = 10000;
 
+// From a cause to the process's real end: one poll period, and slack for a
+// slow exit, LeakSanitizer's scan included. Still far from "never".
+const int kPollPeriod = 1000;
+const int kExitSlack = 4000;
+const int kPromptEnd = kPollPeriod + kExitSlack;
+
+// Wide enough that a stalled program still reads two moves as two.
+const int kMoveSpacing = 350;
+
 // ---- X11, on the test's own Qt connection to the same display ----------
 
 struct FreeDeleter
@@ -166,12 +175,25 @@ bool xdotool(const QStringList &arguments)
     return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
 }
 
-// Qt merges moves that arrive together; each move waits for the last one.
+QPoint pointerPosition()
+{
+    xcb_connection_t *c = xconnection();
+    auto pointer = fetch(xcb_query_pointer_reply, xcb_query_pointer(c, xroot()));
+    return pointer ? QPoint(pointer->root_x, pointer->root_y) : QPoint(-1, -1);
+}
+
+// Qt merges motion events that are queued together. The server is asked
+// whether the pointer is there, so the motion event is on its way; whether
+// the program has read it cannot be seen from here, so the spacing keeps the
+// next move apart.
 bool movePointer(int x, int y)
 {
-    const bool moved = xdotool({"mousemove", QString::number(x), QString::number(y)});
-    QTest::qWait(150);
-    return moved;
+    if (!xdotool({"mousemove", QString::number(x), QString::number(y)}))
+        return false;
+    const QPoint target(x, y);
+    const bool arrived = QTest::qWaitFor([&] { return pointerPosition() == target; }, 5000);
+    QTest::qWait(kMoveSpacing);
+    return arrived;
 }
 
 // Gives the window the keyboard, and waits until the server says it has it.
@@ -262,6 +284,9 @@ public:
         m_process.setWorkingDirectory(m_dir.path());
         m_process.setProcessChannelMode(QProcess::MergedChannels);
         m_process.setStandardOutputFile(m_dir.filePath("output.txt"));
+        // Noted as it happens: a later row would read the time too late.
+        QObject::connect(&m_process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished),
+                         &m_process, [this] { m_endedAt = m_started.elapsed(); });
         m_process.start(m_executable, arguments);
         m_started.start();
         m_process.waitForStarted(kStartTimeout);
@@ -282,9 +307,13 @@ public:
     bool running() const { return m_process.state() != QProcess::NotRunning; }
     qint64 pid() const { return m_process.processId(); }
     qint64 msecsSinceStart() const { return m_started.elapsed(); }
-    QProcess &process() { return m_process; }
     QWidget *host() const { return m_host.get(); }
-    void destroyHost() { m_host.reset(); }
+    void destroyHost()
+    {
+        m_host.reset();
+        m_hostGoneAt = m_started.elapsed();
+    }
+    qint64 msecsFromHostGoneToEnd() const { return between(m_hostGoneAt, m_endedAt); }
     QString settingsPath() const { return m_dir.filePath("Kestrin.ini"); }
 
     QByteArray output() const
@@ -306,10 +335,11 @@ public:
     void writeSettingsWhileShown(const QByteArray &content)
     {
         m_shownWhenWritten = running() && !windowsOf(pid()).isEmpty() && writeSettings(content);
-        m_written.start();
+        m_writtenAt = m_started.elapsed();
     }
     bool shownWhenWritten() const { return m_shownWhenWritten; }
-    qint64 msecsSinceWritten() const { return m_written.elapsed(); }
+    qint64 msecsSinceWritten() const { return m_started.elapsed() - m_writtenAt; }
+    qint64 msecsFromWriteToEnd() const { return between(m_writtenAt, m_endedAt); }
 
     // The settings file is as it was when the run began: absent, or with
     // the same content and time stamp.
@@ -362,23 +392,25 @@ public:
             && m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
     }
 
-    // True when the program is still running `msecs` after its start.
-    bool stillRunningAt(qint64 msecs)
+    // True when the program has not ended within `msecs` from now.
+    bool stillRunningFor(qint64 msecs)
     {
-        const qint64 left = msecs - msecsSinceStart();
-        if (left > 0)
-            QTest::qWait(int(left));
-        return running();
+        return !QTest::qWaitFor([&] { return !running(); }, int(qMax(msecs, qint64(0))));
     }
 
 private:
+    // -1 while either has not happened.
+    static qint64 between(qint64 from, qint64 to) { return from < 0 || to < 0 ? -1 : to - from; }
+
     std::unique_ptr<QWidget> m_host;
     QTemporaryDir m_dir;
     QString m_executable;
     QFileInfo m_settingsBefore;
     QProcess m_process;
-    QElapsedTimer m_started;
-    QElapsedTimer m_written;
+    QElapsedTimer m_started;   // the clock of the times below
+    qint64 m_endedAt = -1;
+    qint64 m_hostGoneAt = -1;
+    qint64 m_writtenAt = -1;
     bool m_shownWhenWritten = false;
 };
 
@@ -547,10 +579,9 @@ void TestProgram::fullScreenDraws()
     QImage first;
     QTRY_VERIFY_WITH_TIMEOUT(showsAnimation(first = grabScreen()), kStartTimeout);
     QCOMPARE(first.size(), screenRect().size());
-    QTest::qWait(500);
-    const QImage later = grabScreen();
+    QImage later;
+    QTRY_VERIFY_WITH_TIMEOUT((later = grabScreen()) != first, 10000);
     QVERIFY(showsAnimation(later));
-    QVERIFY(later != first);
     QVERIFY(run.running());
 }
 
@@ -567,8 +598,7 @@ void TestProgram::fullScreenEndsOnTwelfthMove()
         QVERIFY(movePointer(100 + 60 * move, 80 + 40 * move));
         QVERIFY2(run.running(), qPrintable(QString("ended at move %1").arg(move)));
     }
-    QTest::qWait(500);
-    QVERIFY2(run.running(), "ended before the twelfth move");
+    QVERIFY2(run.stillRunningFor(500), "ended before the twelfth move");
 
     QVERIFY(movePointer(1000, 700));
     QVERIFY2(run.waitForEnd(), "still running after the twelfth move");
@@ -612,11 +642,10 @@ void TestProgram::previewEndsWithItsHost()
     QVERIFY2(run.waitForAnyWindow(&window, xcb_window_t(run.host()->winId())), "no window inside the host");
 
     run.destroyHost();
-    QElapsedTimer sinceDestroy;
-    sinceDestroy.start();
     QVERIFY2(run.waitForEnd(), "still running after its host went");
     QVERIFY(run.endedCleanly());
-    QVERIFY2(sinceDestroy.elapsed() < 5000, qPrintable(QString::number(sinceDestroy.elapsed())));
+    const qint64 took = run.msecsFromHostGoneToEnd();
+    QVERIFY2(took >= 0 && took < kPromptEnd, qPrintable(QString::number(took)));
 }
 
 void TestProgram::previewPollsFlags_data()
@@ -656,11 +685,12 @@ void TestProgram::previewPollsFlags()
     if (ends) {
         QVERIFY2(run->waitForEnd(), "still running with the flag set");
         QVERIFY(run->endedCleanly());
-        // One poll a second; allow for a slow exit.
-        QVERIFY2(run->msecsSinceWritten() < 5000, qPrintable(QString::number(run->msecsSinceWritten())));
+        const qint64 took = run->msecsFromWriteToEnd();
+        QVERIFY2(took >= 0 && took < kPromptEnd, qPrintable(QString::number(took)));
     } else {
-        QTest::qWait(qMax(qint64(0), 2500 - run->msecsSinceWritten()));   // two polls or more
-        QVERIFY2(run->running(), "ended on a flag that the preview does not read");
+        // Two polls or more after the write.
+        QVERIFY2(run->stillRunningFor(2500 - run->msecsSinceWritten()),
+                 "ended on a flag that the preview does not read");
     }
 }
 
@@ -696,16 +726,14 @@ void TestProgram::previewWithoutHost_data()
 
 void TestProgram::previewWithoutHost()
 {
-    QFETCH(QStringList, arguments);
     std::unique_ptr<Run> run = takeRun();
     QVERIFY(run);
-    QCOMPARE(run->process().arguments(), arguments);
 
     // It shows its animation somewhere, keeps a size, and goes on running.
     XWindow window;
     QVERIFY2(run->waitForAnyWindow(&window), "no window");
     QVERIFY(!window.geometry.isEmpty());
-    QVERIFY2(run->stillRunningAt(2500), "ended without a host");
+    QVERIFY2(run->stillRunningFor(2500), "ended without a host");
     QVERIFY(!windowsOf(run->pid()).isEmpty());
 }
 

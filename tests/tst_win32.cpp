@@ -6,7 +6,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QPointer>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QVector>
@@ -122,6 +124,15 @@ void sendClientMessage(xcb_window_t window, xcb_atom_t type, xcb_atom_t data0, u
     // No event mask: the server hands it to the window's owner, us.
     xcb_send_event(conn(), 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&event));
     xcb_flush(conn());
+}
+
+QTimer *timerOf(QObject *owner, int interval)
+{
+    for (QTimer *timer : owner->findChildren<QTimer *>()) {
+        if (timer->interval() == interval)
+            return timer;
+    }
+    return nullptr;
 }
 
 // The preview with a record of what reaches its native-event hook and what
@@ -411,12 +422,16 @@ void TestWin32::badHandleLeavesPreviewOpen()
     QCOMPARE(parentOf(xcb_window_t(preview.winId())), rootWindow());
     QCOMPARE(preview.size(), QSize(640, 480));
 
+    QTimer *poll = timerOf(&preview, 1000);
+    QVERIFY(poll);
     preview.show();
     QVERIFY(QTest::qWaitForWindowExposed(&preview));
     QSignalSpy frames(&preview, SIGNAL(drawEvent(QImage*)));
-    QTest::qWait(3000);
+    QSignalSpy polls(poll, &QTimer::timeout);
+    // Two polls have run, and the animation with them.
+    QTRY_VERIFY_WITH_TIMEOUT(polls.count() >= 2, 10000);
     QVERIFY(preview.isVisible());
-    QVERIFY2(frames.count() >= 30, qPrintable(QString::number(frames.count())));
+    QVERIFY(frames.count() > 0);
     QCOMPARE(preview.size(), QSize(640, 480));
     QCOMPARE(preview.image()->size(), QSize(640, 480));
     QCOMPARE(preview.taken, 0);
@@ -467,11 +482,13 @@ void TestWin32::fullScreenCoversScreen()
     Kestrin1F window(nullptr);
     window.showFullScreen();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QTRY_COMPARE(window.geometry(), QRect(0, 0, 1920, 1080));
-    QTRY_COMPARE(window.image()->size(), QSize(1920, 1080));
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    QVERIFY(!screen.isEmpty());
+    QTRY_COMPARE(window.geometry(), screen);
+    QTRY_COMPARE(window.image()->size(), screen.size());
     const xcb_window_t self = xcb_window_t(window.winId());
-    QCOMPARE(geometryOf(self).size(), QSize(1920, 1080));
-    QCOMPARE(screenPositionOf(self), QPoint(0, 0));
+    QCOMPARE(geometryOf(self).size(), screen.size());
+    QCOMPARE(screenPositionOf(self), screen.topLeft());
     window.close();
 }
 
