@@ -154,7 +154,9 @@ void TestKestrin3F::firstLineIsTheApplicationNameAtConstruction()
 
     QGridLayout *grid = labelGridOf(dialog);
     QVERIFY(grid);
-    QLabel *first = qobject_cast<QLabel *>(grid->itemAtPosition(0, 0)->widget());
+    QLayoutItem *item = grid->itemAtPosition(0, 0);
+    QVERIFY(item);
+    QLabel *first = qobject_cast<QLabel *>(item->widget());
     QVERIFY(first);
     QCOMPARE(first->text(), QString("Another saver"));
 }

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QDialog>
 #include <QMetaMethod>
 #include <QPointer>
 #include <QTimer>
@@ -14,6 +15,10 @@
 // emission of every object, connected or not; Qt Test's own signal dumper
 // (-vs) uses it. The set is declared here as Qt Test does, to stay clear of
 // Qt's private headers.
+static_assert(QT_VERSION >= QT_VERSION_CHECK(5, 14, 0) && QT_VERSION < QT_VERSION_CHECK(6, 0, 0),
+              "qt_register_signal_spy_callbacks is Qt-internal: it takes a pointer since 5.14 "
+              "and the set below must match Qt's own layout; recheck both before building "
+              "against another Qt");
 struct QSignalSpyCallbackSet
 {
     typedef void (*BeginCallback)(QObject *caller, int signal_or_method_index, void **argv);
@@ -120,8 +125,8 @@ void TestQtButtonColor::setColorEmitsAndSetsStyleSheet_data()
     QTest::newRow("opaque") << QColor(255, 0, 0) << styleFor("#ff0000");
     QTest::newRow("translucent") << QColor(10, 20, 30, 40) << styleFor("#0a141e");
     QTest::newRow("transparent") << QColor(171, 205, 239, 0) << styleFor("#abcdef");
-    QTest::newRow("hsv spec") << QColor::fromHsv(120, 255, 128) << styleFor("#008000");
-    QTest::newRow("cmyk spec") << QColor::fromCmyk(0, 255, 255, 0, 128) << styleFor("#ff0000");
+    QTest::newRow("hsv colour") << QColor::fromHsv(120, 255, 128) << styleFor("#008000");
+    QTest::newRow("cmyk colour") << QColor::fromCmyk(0, 255, 255, 0, 128) << styleFor("#ff0000");
     QTest::newRow("invalid") << QColor() << styleFor("#000000");
     QTest::newRow("white, as built") << QColor(Qt::white) << styleFor("#ffffff");
 }
@@ -229,7 +234,9 @@ void TestQtButtonColor::dialog()
     const QString styleBefore = button.styleSheet();
 
     // The click runs the modal dialog to its end; answer it from a timer.
+    const int maxTicks = 500;  // 5 s for the colour dialog to become the modal widget
     bool seen = false;
+    bool gaveUp = false;
     QWidget *dialogParent = nullptr;
     QColor openedWith;
     int ticks = 0;
@@ -239,8 +246,16 @@ void TestQtButtonColor::dialog()
         QWidget *modal = QApplication::activeModalWidget();
         QColorDialog *dialog = qobject_cast<QColorDialog *>(modal);
         if (!dialog) {
-            // Never leave the test stuck in a dialog it did not expect.
-            if (++ticks > 500 && modal)
+            if (++ticks < maxTicks)
+                return;
+            // Never leave the test stuck in a modal loop it cannot answer:
+            // end every dialog and modal window on each tick from now on.
+            gaveUp = true;
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                if (QDialog *other = qobject_cast<QDialog *>(widget))
+                    other->reject();
+            }
+            if (modal)
                 modal->close();
             return;
         }
@@ -262,6 +277,7 @@ void TestQtButtonColor::dialog()
     QTest::mouseClick(&button, Qt::LeftButton);
     answer.stop();
 
+    QVERIFY2(!gaveUp, "no colour dialog became the active modal widget");
     QVERIFY(seen);
     QCOMPARE(dialogParent, withParent ? &parent : nullptr);
     QCOMPARE(openedWith, shown);

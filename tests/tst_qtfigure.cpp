@@ -12,7 +12,6 @@
 namespace {
 
 const double kTurn = 6.28318530718;
-const double kTwoPi = 2.0 * std::acos(-1.0);
 const QColor kBlack(0, 0, 0);
 
 // qsrand()/qrand() are deprecated in Qt 5.15; the figures still draw from them.
@@ -38,20 +37,14 @@ int baseOf(const QSize &size)
     return std::min(size.width(), size.height()) / 16 + 10;
 }
 
-enum class Rounding { Trunc, Floor };
-
-QVector<QPoint> star(double radius, double cx, double cy, int n, double turn,
-                     Rounding rounding = Rounding::Trunc)
+QVector<QPoint> star(double radius, double cx, double cy, int n, double turn)
 {
     QVector<QPoint> v;
     for (int k = 0; k < n; ++k) {
         const double angle = (k * turn) / n;
         const double x = std::cos(angle) * radius + cx;
         const double y = std::sin(angle) * radius + cy;
-        if (rounding == Rounding::Trunc)
-            v << QPoint(int(x), int(y));
-        else
-            v << QPoint(int(std::floor(x)), int(std::floor(y)));
+        v << QPoint(int(x), int(y));
     }
     return v;
 }
@@ -156,28 +149,20 @@ void TestQtFigure::workedExamples_data()
     QTest::addColumn<QPoint>("centre");
     QTest::addColumn<int>("n");
     QTest::addColumn<QVector<QPoint>>("expected");
-    // What a plausible wrong implementation gives instead.
-    QTest::addColumn<double>("wrongTurn");
-    QTest::addColumn<bool>("wrongFloor");
-    QTest::addColumn<QVector<QPoint>>("wrong");
 
+    // With an exact 2*pi turn, vertices 2, 4 and 6 would be (200, 250), (100, 150), (199, 50).
     QTest::newRow("n=8")
         << 100 << QPoint(200, 150) << 8
         << QVector<QPoint>{{300, 150}, {270, 220}, {199, 250}, {129, 220},
-                           {100, 149}, {129, 79}, {200, 50}, {270, 79}}
-        << kTwoPi << false
-        << QVector<QPoint>{{300, 150}, {270, 220}, {200, 250}, {129, 220},
-                           {100, 150}, {129, 79}, {199, 50}, {270, 79}};
+                           {100, 149}, {129, 79}, {200, 50}, {270, 79}};
+    // With an exact 2*pi turn, vertices 1 to 4 would be (250, 236), (150, 236), (100, 150), (149, 63).
     QTest::newRow("n=6")
         << 100 << QPoint(200, 150) << 6
-        << QVector<QPoint>{{300, 150}, {249, 236}, {149, 236}, {100, 149}, {150, 63}, {250, 63}}
-        << kTwoPi << false
-        << QVector<QPoint>{{300, 150}, {250, 236}, {150, 236}, {100, 150}, {149, 63}, {250, 63}};
+        << QVector<QPoint>{{300, 150}, {249, 236}, {149, 236}, {100, 149}, {150, 63}, {250, 63}};
+    // Flooring instead of truncating, vertices 2 to 4 would be (-81, 58), (-81, -59), (30, -96).
     QTest::newRow("n=5 negative")
         << 100 << QPoint(0, 0) << 5
-        << QVector<QPoint>{{100, 0}, {30, 95}, {-80, 58}, {-80, -58}, {30, -95}}
-        << kTurn << true
-        << QVector<QPoint>{{100, 0}, {30, 95}, {-81, 58}, {-81, -59}, {30, -96}};
+        << QVector<QPoint>{{100, 0}, {30, 95}, {-80, 58}, {-80, -58}, {30, -95}};
 }
 
 void TestQtFigure::workedExamples()
@@ -186,14 +171,6 @@ void TestQtFigure::workedExamples()
     QFETCH(QPoint, centre);
     QFETCH(int, n);
     QFETCH(QVector<QPoint>, expected);
-    QFETCH(double, wrongTurn);
-    QFETCH(bool, wrongFloor);
-    QFETCH(QVector<QPoint>, wrong);
-
-    // The row tells the right rule from the wrong one.
-    QCOMPARE(star(radius, centre.x(), centre.y(), n, wrongTurn,
-                  wrongFloor ? Rounding::Floor : Rounding::Trunc), wrong);
-    QVERIFY(wrong != expected);
 
     uint seed = 0;
     QSize size;
@@ -314,11 +291,18 @@ void TestQtFigure::emptyImage()
     QCOMPARE(nextRandom(), r[7]);
 
     const int n = r[6] % 10 + 5;
-    QCOMPARE(figure.points().size(), n);
+    QCOMPARE(figure.color(), QColor(r[2] % 256, r[1] % 256, r[0] % 256));
+    const QVector<QPoint> vertices = values(figure.points());
+    QCOMPARE(vertices.size(), n);
+    figure.draw();
+
+    // Nothing to draw on: the image stays as it was, the figure as it was.
+    QVERIFY(image.isNull());
+    QCOMPARE(image, empty);
+    QCOMPARE(values(figure.points()), vertices);
     QCOMPARE(figure.color(), QColor(r[2] % 256, r[1] % 256, r[0] % 256));
     for (int i = 0; i < n; ++i)
         QCOMPARE(figure.vertexAt(i, n), figure.points().at(i));
-    figure.draw();
 
     // Back to a real size, the figure draws again.
     image = blackImage(50, 50);
@@ -333,15 +317,15 @@ void TestQtFigure::resizedImage()
     QtFigure figure(&image);
     const QVector<int> r = sequence(31337);
     figure.randomize();
+    const QVector<QPoint> atOldSize = values(figure.points());
     image = QImage(100, 30, QImage::Format_ARGB32);
     seedRandom(31337);
     figure.randomize();
 
+    // The same numbers, read against the image's new size.
     const int n = r[6] % 10 + 5;
-    const QVector<QPoint> newSize = star(11 + r[3] % 33, r[4] % 100, r[5] % 30, n, kTurn);
-    const QVector<QPoint> oldSize = star(40 + r[3] % 120, r[4] % 640, r[5] % 480, n, kTurn);
-    QVERIFY(newSize != oldSize);
-    QCOMPARE(values(figure.points()), newSize);
+    QVERIFY(values(figure.points()) != atOldSize);
+    QCOMPARE(values(figure.points()), star(11 + r[3] % 33, r[4] % 100, r[5] % 30, n, kTurn));
 }
 
 void TestQtFigure::chords_data()
@@ -485,11 +469,24 @@ void TestQtFigure::setPointsCopies()
 void TestQtFigure::setPointsWithOwnPoints()
 {
     QImage image = blackImage(640, 480);
+    seedRandom(2718);
     QtFigure figure(&image);
     const QVector<QPoint> before = values(figure.points());
     figure.setPoints(figure.points());
     QCOMPARE(values(figure.points()), before);
+
+    // The drawing reads the copies (the sanitizer build sees any freed point)
+    // and shows the figure as it was.
     figure.draw();
+    QImage expected = blackImage(640, 480);
+    QPainter painter(&expected);
+    painter.setPen(figure.color());
+    const int n = before.size();
+    for (int k = 0; k < n; ++k)
+        painter.drawLine(QLine(before[k], before[(k + n / 2 + 1) % n]));
+    painter.end();
+    QVERIFY(image != blackImage(640, 480));
+    QCOMPARE(image, expected);
 }
 
 void TestQtFigure::copyFrom()

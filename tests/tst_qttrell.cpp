@@ -54,7 +54,8 @@ public:
     {
         findChild<QTimer *>()->stop();
     }
-    void tick() { QVERIFY(QMetaObject::invokeMethod(this, "slotTimer")); }
+    // The private slot, as the frame clock calls it; false if it could not be called.
+    [[nodiscard]] bool tick() { return QMetaObject::invokeMethod(this, "slotTimer"); }
 };
 
 // Declares a slot of the same name as the frame clock's, with a clock of its own.
@@ -111,20 +112,21 @@ std::vector<std::unique_ptr<QtFigure>> figuresFrom(uint value, int count, QImage
 }
 
 // One fixed run: a seed, resizes and ticks, across a cycle start.
-QVector<QImage> fixedRun(uint value)
+[[nodiscard]] bool fixedRun(uint value, QVector<QImage> *frames)
 {
     Trell trell;
     seed(value);
     resizeTo(&trell, QSize(200, 150));
     QtTrell::frameCounter = 47;
-    QVector<QImage> frames;
+    frames->clear();
     for (int i = 0; i < 6; ++i) {
         if (i == 2)
             resizeTo(&trell, QSize(300, 100));
-        trell.tick();
-        frames.append(trell.image()->copy());
+        if (!trell.tick())
+            return false;
+        frames->append(trell.image()->copy());
     }
-    return frames;
+    return true;
 }
 
 } // namespace
@@ -170,15 +172,18 @@ void TestQtTrell::frameClockReachesBaseSlotOnly()
 
 void TestQtTrell::sameSeedSameFrames()
 {
-    const QVector<QImage> first = fixedRun(4711);
-    const QVector<QImage> second = fixedRun(4711);
+    QVector<QImage> first, second, other;
+    QVERIFY(fixedRun(4711, &first));
+    QVERIFY(fixedRun(4711, &second));
     QCOMPARE(first.size(), 6);
+    QCOMPARE(second.size(), 6);
     for (int i = 0; i < first.size(); ++i) {
         QVERIFY2(first.at(i) == second.at(i), qPrintable(QString("frame %1").arg(i)));
         QVERIFY(!allBlack(first.at(i)));
     }
     // The seed decides the run.
-    QVERIFY(fixedRun(4712) != first);
+    QVERIFY(fixedRun(4712, &other));
+    QVERIFY(other != first);
 }
 
 void TestQtTrell::cycleStartBlendsFromCopyOfFigure1()
@@ -189,7 +194,7 @@ void TestQtTrell::cycleStartBlendsFromCopyOfFigure1()
     seed(value);
     resizeTo(&trell, size);  // figure 0, then figure 1
     QtTrell::frameCounter = 100;
-    trell.tick();
+    QVERIFY(trell.tick());
 
     QImage reference(size, QImage::Format_ARGB32);
     const auto figures = figuresFrom(value, 4, &reference);
@@ -203,10 +208,10 @@ void TestQtTrell::cycleStartBlendsFromCopyOfFigure1()
     for (int i = 0; i < 21; ++i)
         nextRandom();
     for (int i = 1; i < 50; ++i) {
-        trell.tick();
+        QVERIFY(trell.tick());
         QVERIFY(*trell.image() != nextStart);
     }
-    trell.tick();
+    QVERIFY(trell.tick());
     QCOMPARE(*trell.image(), nextStart);
 }
 
@@ -216,7 +221,7 @@ void TestQtTrell::everyFrameStartsFromBlack()
     seed(5);
     resizeTo(&trell, QSize(160, 120));
     QtTrell::frameCounter = 10;
-    trell.tick();
+    QVERIFY(trell.tick());
     const QImage clean = trell.image()->copy();
     QVERIFY(!allBlack(clean));
 
@@ -224,7 +229,7 @@ void TestQtTrell::everyFrameStartsFromBlack()
     QtTrell::frameCounter = 10;
     trell.image()->fill(Qt::white);
     QPainter(trell.image()).fillRect(10, 10, 50, 50, Qt::red);
-    trell.tick();
+    QVERIFY(trell.tick());
     QCOMPARE(*trell.image(), clean);
 }
 
@@ -235,14 +240,14 @@ void TestQtTrell::drawEventCarriesOwnImage()
     QSignalSpy spy(&trell, SIGNAL(drawEvent(QImage*)));
     QtTrell::frameCounter = 48;
 
-    trell.tick();
-    trell.tick();
+    QVERIFY(trell.tick());
+    QVERIFY(trell.tick());
     resizeTo(&trell, QSize(90, 70));
     QCOMPARE(QtTrell::frameCounter, 50);  // a resize leaves the count alone
-    trell.tick();
+    QVERIFY(trell.tick());
     resizeTo(&trell, QSize(300, 40));
-    trell.tick();
-    trell.tick();
+    QVERIFY(trell.tick());
+    QVERIFY(trell.tick());
 
     QCOMPARE(spy.count(), 5);
     QCOMPARE(trell.image(), image);
@@ -257,9 +262,9 @@ void TestQtTrell::counterIncrementedBeforeSignal()
     QVector<int> seen;
     connect(&trell, &QtWidget::drawEvent, [&seen](QImage *) { seen.append(QtTrell::frameCounter); });
     QtTrell::frameCounter = 7;
-    trell.tick();
-    trell.tick();
-    trell.tick();
+    QVERIFY(trell.tick());
+    QVERIFY(trell.tick());
+    QVERIFY(trell.tick());
     QCOMPARE(seen, QVector<int>({8, 9, 10}));
     QCOMPARE(QtTrell::frameCounter, 10);
 }
@@ -281,7 +286,7 @@ void TestQtTrell::newEndFigureEveryFiftyFrames()
         const int counter = QtTrell::frameCounter;
         QCOMPARE(counter, start + i);
         seed(1234);
-        trell.tick();
+        QVERIFY(trell.tick());
         // A cycle start randomizes figure 1 only: seven numbers.
         QCOMPARE(drawsSince(1234), counter % 50 == 0 ? 7 : 0);
     }
@@ -322,8 +327,8 @@ void TestQtTrell::emptySize()
     // Ticks skip, even at a cycle start.
     QtTrell::frameCounter = 50;
     seed(77);
-    trell.tick();
-    trell.tick();
+    QVERIFY(trell.tick());
+    QVERIFY(trell.tick());
     QCOMPARE(spy.count(), 0);
     QCOMPARE(QtTrell::frameCounter, 50);
     QCOMPARE(drawsSince(77), 0);
@@ -336,7 +341,7 @@ void TestQtTrell::emptySize()
     QCOMPARE(image->size(), later);
     QCOMPARE(image->format(), QImage::Format_ARGB32);
     QVERIFY(allBlack(*image));
-    trell.tick();
+    QVERIFY(trell.tick());
     QCOMPARE(spy.count(), 1);
     QCOMPARE(QtTrell::frameCounter, 51);
     QCOMPARE(drawsSince(77), 21);  // 14 at the resize, 7 at the cycle start
@@ -358,7 +363,7 @@ void TestQtTrell::counterPastIntMax()
         QVERIFY(counter >= 0);
         positions.append(counter % 50);
         seed(8);
-        trell.tick();
+        QVERIFY(trell.tick());
         if (drawsSince(8) == 7)
             starts.append(i);
     }

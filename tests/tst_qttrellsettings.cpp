@@ -55,17 +55,39 @@ QDateTime modificationTime()
 
 // Each written file gets a distinct time in the past, so that a rewrite is
 // seen and no cached reading of an earlier file can pass for this one.
-void writeFile(const QByteArray &content)
+[[nodiscard]] bool writeFile(const QByteArray &content)
 {
     static int written = 0;
     QFile file(settingsPath());
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(content), qint64(content.size()));
-    file.flush();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    if (file.write(content) != qint64(content.size()) || !file.flush())
+        return false;
     const QDateTime past = QDateTime::currentDateTime().addDays(-10).addSecs(++written);
-    QVERIFY(file.setFileTime(past, QFileDevice::FileModificationTime));
-    file.close();
+    return file.setFileTime(past, QFileDevice::FileModificationTime);
 }
+
+// Sets a path's permissions for one scope and puts the old ones back after,
+// however the test leaves it.
+class PermissionsGuard
+{
+public:
+    PermissionsGuard(const QString &path, QFile::Permissions permissions)
+        : m_path(path), m_saved(QFileInfo(path).permissions()),
+          m_applied(QFile::setPermissions(path, permissions))
+    {
+    }
+    ~PermissionsGuard() { QFile::setPermissions(m_path, m_saved); }
+    PermissionsGuard(const PermissionsGuard &) = delete;
+    PermissionsGuard &operator=(const PermissionsGuard &) = delete;
+
+    bool applied() const { return m_applied; }
+
+private:
+    QString m_path;
+    QFile::Permissions m_saved;
+    bool m_applied;
+};
 
 // Root writes past permission bits. Dropping the override from this thread's
 // effective capabilities (kept in its permitted set, so it comes back) lets
@@ -132,6 +154,7 @@ class TestQtTrellSettings : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -146,21 +169,23 @@ private slots:
     void openingLeavesFileAlone();
     void unwritableDirectory_data();
     void unwritableDirectory();
-
-private:
-    QFile::Permissions m_dirPermissions;
 };
+
+// A run killed mid-test may have left the directory read-only.
+void TestQtTrellSettings::initTestCase()
+{
+    QVERIFY(QFile::setPermissions(settingsDir(),
+                                  QFileInfo(settingsDir()).permissions() | QFile::WriteOwner));
+}
 
 void TestQtTrellSettings::init()
 {
-    m_dirPermissions = QFileInfo(settingsDir()).permissions();
     QFile::remove(settingsPath());
     QVERIFY(!QFile::exists(settingsPath()));
 }
 
 void TestQtTrellSettings::cleanup()
 {
-    QFile::setPermissions(settingsDir(), m_dirPermissions);
     QFile::setPermissions(settingsPath(), QFile::ReadOwner | QFile::WriteOwner);
     QFile::remove(settingsPath());
 }
@@ -198,7 +223,7 @@ void TestQtTrellSettings::readFlags()
     QFETCH(QByteArray, content);
     QFETCH(bool, flag1F);
     QFETCH(bool, flag3F);
-    writeFile(content);
+    QVERIFY(writeFile(content));
     Trell trell;
     QCOMPARE(trell.flag1F(), flag1F);
     QCOMPARE(trell.flag3F(), flag3F);
@@ -217,7 +242,7 @@ void TestQtTrellSettings::setterCreatesFile()
 
 void TestQtTrellSettings::setterKeepsOtherKeys()
 {
-    writeFile("[General]\n1F=false\n\n[Other]\nkey=value\n");
+    QVERIFY(writeFile("[General]\n1F=false\n\n[Other]\nkey=value\n"));
     Trell trell;
     trell.setFlag3F(true);
     QCOMPARE(trell.flag3F(), true);
@@ -231,7 +256,7 @@ void TestQtTrellSettings::setterKeepsOtherKeys()
 
 void TestQtTrellSettings::setterWritesFalse()
 {
-    writeFile("[General]\n1F=true\n");
+    QVERIFY(writeFile("[General]\n1F=true\n"));
     Trell trell;
     QCOMPARE(trell.flag1F(), true);
     trell.setFlag1F(false);
@@ -243,7 +268,7 @@ void TestQtTrellSettings::setterWritesFalse()
 // writes it; the setter's value must still reach the file.
 void TestQtTrellSettings::setterWritesIntoMalformedFile()
 {
-    writeFile("[General]\n1F=false\ngarbage\n");
+    QVERIFY(writeFile("[General]\n1F=false\ngarbage\n"));
     Trell trell;
     trell.setFlag1F(true);
     QCOMPARE(trell.flag1F(), true);
@@ -262,7 +287,7 @@ void TestQtTrellSettings::openingLeavesFileAlone()
     QFETCH(Call, open);
     // A layout that QSettings would not write itself: any rewrite shows.
     const QByteArray content("; kept as it is\n[General]\n1F = true\n3F=false\n");
-    writeFile(content);
+    QVERIFY(writeFile(content));
     const QDateTime time = modificationTime();
     QVERIFY(time < QDateTime::currentDateTime().addDays(-1));
     {
@@ -297,13 +322,14 @@ void TestQtTrellSettings::unwritableDirectory()
     QFETCH(Call, setter);
     QFETCH(bool, flag1F);
     if (!content.isEmpty()) {
-        writeFile(content);
+        QVERIFY(writeFile(content));
         QVERIFY(QFile::setPermissions(settingsPath(), QFile::ReadOwner | QFile::ReadGroup
                                                           | QFile::ReadOther));
     }
-    QVERIFY(QFile::setPermissions(settingsDir(), QFile::ReadOwner | QFile::ExeOwner
-                                                     | QFile::ReadGroup | QFile::ExeGroup
-                                                     | QFile::ReadOther | QFile::ExeOther));
+    const PermissionsGuard readOnlyDir(settingsDir(), QFile::ReadOwner | QFile::ExeOwner
+                                                          | QFile::ReadGroup | QFile::ExeGroup
+                                                          | QFile::ReadOther | QFile::ExeOther);
+    QVERIFY(readOnlyDir.applied());
     const QStringList before = dirEntries();
     const QDateTime time = modificationTime();
 

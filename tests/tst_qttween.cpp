@@ -75,11 +75,9 @@ private slots:
     void stepZeroIsSource();
     void stretch_data();
     void stretch();
-    void sameFigure();
     void setFigures();
-    void oneFigureEmpty_data();
-    void oneFigureEmpty();
-    void bothEmpty();
+    void degeneratePairs_data();
+    void degeneratePairs();
 };
 
 void TestQtTween::constructor()
@@ -245,63 +243,64 @@ void TestQtTween::stretch()
     QCOMPARE(scene.step(25), drawn(expected, QColor(0, 200, 100)));
 }
 
-void TestQtTween::sameFigure()
-{
-    Scene scene;
-    const QVector<QPoint> star{{100, 60}, {72, 98}, {27, 83}, {27, 36}, {72, 21}};
-    setFigure(&scene.from, star, QColor(90, 80, 70));
-    scene.tween.setFigures(&scene.from, &scene.from);
-    for (int step : {0, 25, 49})
-        QCOMPARE(scene.step(step), drawn(star, QColor(90, 80, 70)));
-}
-
 void TestQtTween::setFigures()
 {
+    const QVector<QPoint> first{{10, 10}, {110, 30}, {40, 100}};
+    const QVector<QPoint> second{{100, 60}, {72, 98}, {27, 83}, {27, 36}, {72, 21}};
     Scene scene;
-    const QImage before = scene.step(25);
-    scene.tween.setFigures(&scene.from, &scene.to);
-    QCOMPARE(scene.step(25), before);
+    setFigure(&scene.from, first, QColor(200, 0, 100));
+    setFigure(&scene.to, second, QColor(0, 200, 100));
+    const QImage target = drawn(second, QColor(0, 200, 100));
+    QVERIFY(scene.step(25) != target);
 
     // The next step blends the new pair.
     scene.tween.setFigures(&scene.to, &scene.to);
-    QVector<QPoint> target;
-    for (const QPoint *p : scene.to.points())
-        target << *p;
-    QCOMPARE(scene.step(25), drawn(target, scene.to.color()));
+    QCOMPARE(scene.step(25), target);
 }
 
-void TestQtTween::oneFigureEmpty_data()
+void TestQtTween::degeneratePairs_data()
 {
-    QTest::addColumn<bool>("sourceEmpty");
+    QTest::addColumn<QVector<QPoint>>("source");
+    QTest::addColumn<QVector<QPoint>>("target");
+    QTest::addColumn<bool>("sameObject");  // the source figure serves as target too
     QTest::addColumn<int>("step");
-    QTest::newRow("source empty, step 0") << true << 0;
-    QTest::newRow("source empty, step 25") << true << 25;
-    QTest::newRow("target empty, step 0") << false << 0;
-    QTest::newRow("target empty, step 49") << false << 49;
-}
+    QTest::addColumn<QImage>("expected");
 
-void TestQtTween::oneFigureEmpty()
-{
-    QFETCH(bool, sourceEmpty);
-    QFETCH(int, step);
-
-    // The figure that has vertices stands still; the colour still blends.
+    // The source is drawn in (200, 0, 100), the target in (0, 200, 100). A
+    // figure with vertices stands still; the colour still blends.
     const QVector<QPoint> star{{100, 60}, {72, 98}, {27, 83}, {27, 36}, {72, 21}};
-    const QColor fromColour(200, 0, 100), toColour(0, 200, 100);
-    Scene scene;
-    setFigure(&scene.from, sourceEmpty ? QVector<QPoint>() : star, fromColour);
-    setFigure(&scene.to, sourceEmpty ? star : QVector<QPoint>(), toColour);
-    const QColor colour = scene.tween.blendColor(fromColour, toColour, step / 50.0);
-    QCOMPARE(scene.step(step), drawn(star, colour));
+    const QVector<QPoint> none;
+    const QColor source(200, 0, 100);
+    QTest::newRow("same figure, step 0") << star << star << true << 0 << drawn(star, source);
+    QTest::newRow("same figure, step 25") << star << star << true << 25 << drawn(star, source);
+    QTest::newRow("same figure, step 49") << star << star << true << 49 << drawn(star, source);
+    QTest::newRow("equal figures, step 25")
+        << star << star << false << 25 << drawn(star, QColor(100, 100, 100));
+    QTest::newRow("source empty, step 0") << none << star << false << 0 << drawn(star, source);
+    QTest::newRow("source empty, step 25")
+        << none << star << false << 25 << drawn(star, QColor(100, 100, 100));
+    QTest::newRow("target empty, step 0") << star << none << false << 0 << drawn(star, source);
+    QTest::newRow("target empty, step 49")
+        << star << none << false << 49 << drawn(star, QColor(4, 196, 100));
+    QTest::newRow("both empty, step 0") << none << none << false << 0 << blackImage();
+    QTest::newRow("both empty, step 25") << none << none << false << 25 << blackImage();
+    QTest::newRow("both empty, step 49") << none << none << false << 49 << blackImage();
 }
 
-void TestQtTween::bothEmpty()
+void TestQtTween::degeneratePairs()
 {
+    QFETCH(QVector<QPoint>, source);
+    QFETCH(QVector<QPoint>, target);
+    QFETCH(bool, sameObject);
+    QFETCH(int, step);
+    QFETCH(QImage, expected);
+
     Scene scene;
-    setFigure(&scene.from, {}, QColor(255, 255, 255));
-    setFigure(&scene.to, {}, QColor(255, 255, 255));
-    for (int step : {0, 25, 49})
-        QCOMPARE(scene.step(step), blackImage());
+    setFigure(&scene.from, source, QColor(200, 0, 100));
+    setFigure(&scene.to, target, QColor(0, 200, 100));
+    if (sameObject)
+        scene.tween.setFigures(&scene.from, &scene.from);
+    QCOMPARE(scene.step(step), expected);
 }
 
 QTEST_MAIN(TestQtTween)

@@ -21,9 +21,10 @@ public:
     int moves = 0;
     int paints = 0;
 
-    void stopClock() { findChild<QTimer *>()->stop(); }
-    // The private slot, as the frame clock calls it.
-    void tick() { QVERIFY(QMetaObject::invokeMethod(this, "slotTimer")); }
+    QTimer *clock() { return findChild<QTimer *>(); }
+    void stopClock() { clock()->stop(); }
+    // The private slot, as the frame clock calls it; false if it could not be called.
+    [[nodiscard]] bool tick() { return QMetaObject::invokeMethod(this, "slotTimer"); }
 
 protected:
     void drawFrame() override { ++frames; }
@@ -52,7 +53,7 @@ class TestQtWidget : public QObject
     Q_OBJECT
 
 private slots:
-    void windowHintsAndTracking();
+    void windowHints();
     void initialImage_data();
     void initialImage();
     void resizeKeepsImageObject_data();
@@ -69,14 +70,12 @@ private slots:
     void mouseMoveWithoutButton();
 };
 
-void TestQtWidget::windowHintsAndTracking()
+void TestQtWidget::windowHints()
 {
     CountingWidget widget;
     const Qt::WindowFlags flags = widget.windowFlags();
     QVERIFY(flags.testFlag(Qt::FramelessWindowHint));
     QVERIFY(flags.testFlag(Qt::WindowStaysOnTopHint));
-    QVERIFY(widget.hasMouseTracking());
-    QVERIFY(widget.testAttribute(Qt::WA_MouseTracking));
 }
 
 void TestQtWidget::initialImage_data()
@@ -153,8 +152,11 @@ void TestQtWidget::emptySizeGivesNullImage()
     QCOMPARE(image->height(), 0);
 
     // Shown and ticking at that size: nothing to draw, nothing breaks.
+    QTimer *clock = widget.clock();
+    QVERIFY(clock);
+    QSignalSpy timeouts(clock, &QTimer::timeout);
     widget.show();
-    QTest::qWait(120);
+    QTRY_VERIFY_WITH_TIMEOUT(timeouts.count() >= 2, 2000);
     QCOMPARE(widget.frames, 0);
     QVERIFY(image->isNull());
 }
@@ -199,7 +201,7 @@ void TestQtWidget::tickDrawsOneFrame()
     CountingWidget widget;
     widget.stopClock();
     for (int i = 1; i <= 3; ++i) {
-        widget.tick();
+        QVERIFY(widget.tick());
         QCOMPARE(widget.frames, i);
     }
 }
@@ -209,12 +211,12 @@ void TestQtWidget::tickAtEmptySizeSkipsFrame()
     CountingWidget widget;
     widget.stopClock();
     resizeTo(&widget, QSize(0, 25));
-    widget.tick();
-    widget.tick();
+    QVERIFY(widget.tick());
+    QVERIFY(widget.tick());
     QCOMPARE(widget.frames, 0);
 
     resizeTo(&widget, QSize(25, 25));
-    widget.tick();
+    QVERIFY(widget.tick());
     QCOMPARE(widget.frames, 1);
 }
 
@@ -235,10 +237,10 @@ void TestQtWidget::ticksRepaintTheImage()
     const int paintsBefore = widget.paints;
 
     // Several ticks before the event loop runs: one paint, of the latest image.
-    widget.tick();
+    QVERIFY(widget.tick());
     drawPattern(widget.image());
-    widget.tick();
-    widget.tick();
+    QVERIFY(widget.tick());
+    QVERIFY(widget.tick());
     QCOMPARE(widget.frames, 3);
     QTRY_VERIFY(widget.paints > paintsBefore);
     QTest::qWait(50);
@@ -257,6 +259,7 @@ void TestQtWidget::clockDrivesFrames()
     QTRY_VERIFY_WITH_TIMEOUT(widget.frames >= 3, 2000);
 }
 
+// Moves with no button held reach the widget only with mouse tracking on.
 void TestQtWidget::mouseMoveWithoutButton()
 {
     CountingWidget widget;
