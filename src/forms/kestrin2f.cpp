@@ -29,8 +29,10 @@ Kestrin2F::Kestrin2F(const int &hwnd, QWidget *parent)
 
 bool Kestrin2F::nativeEvent(const QByteArray &eventType, void *message, long *)
 {
+    // Windows sends messages from inside the window's creation, before Qt
+    // has recorded its handle; winId() here would start that creation again.
     MSG msg;
-    if (!nativeMessage(eventType, message, reinterpret_cast<HWND>(winId()), &msg))
+    if (!nativeMessage(eventType, message, reinterpret_cast<HWND>(internalWinId()), &msg))
         return false;
     if (msg.message == WM_DESTROY || msg.message == WM_SYSCOMMAND) {
         close();
