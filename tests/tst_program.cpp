@@ -280,6 +280,8 @@ public:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         // The program chooses its GL integration itself.
         environment.remove("QT_XCB_GL_INTEGRATION");
+        // Qt warns without one, and the output is checked for silence.
+        environment.insert("XDG_RUNTIME_DIR", m_dir.path());
         m_process.setProcessEnvironment(environment);
         m_process.setWorkingDirectory(m_dir.path());
         m_process.setProcessChannelMode(QProcess::MergedChannels);
@@ -451,6 +453,7 @@ private slots:
     void fullScreenEndsOnInput_data();
     void fullScreenEndsOnInput();
 
+    void previewEndsWithItsHost_data();
     void previewEndsWithItsHost();
     void previewPollsFlags_data();
     void previewPollsFlags();
@@ -633,19 +636,46 @@ void TestProgram::fullScreenEndsOnInput()
     QVERIFY(run.endedCleanly());
 }
 
+void TestProgram::previewEndsWithItsHost_data()
+{
+    m_batch.clear();
+    // The host may go at any point of a frame: a preview that dies with it
+    // must not leave Qt talking to its dead window. Several runs, each host
+    // destroyed a few milliseconds after the one before, catch it.
+    const int kRuns = 20;
+    QTest::addColumn<bool>("inHost");
+    QVector<QByteArray> rows;
+    for (int i = 0; i < kRuns; ++i) {
+        rows.append("run " + QByteArray::number(i + 1));
+        std::unique_ptr<QWidget> host = makeHost(kHostSize);
+        const QString handle = handleOf(host.get());
+        launch(rows.last().constData(), {"/p", handle}, QByteArray(), std::move(host));
+    }
+    for (const QByteArray &row : rows) {
+        Run *run = m_batch[row.constData()].get();
+        XWindow window;
+        QTest::newRow(row.constData())
+            << run->waitForAnyWindow(&window, xcb_window_t(run->host()->winId()));
+    }
+    for (const QByteArray &row : rows) {
+        m_batch[row.constData()]->destroyHost();
+        QTest::qWait(7);
+    }
+}
+
 void TestProgram::previewEndsWithItsHost()
 {
-    std::unique_ptr<QWidget> host = makeHost(kHostSize);
-    const QString handle = handleOf(host.get());
-    Run run({"/p", handle}, QByteArray(), std::move(host));
-    XWindow window;
-    QVERIFY2(run.waitForAnyWindow(&window, xcb_window_t(run.host()->winId())), "no window inside the host");
+    QFETCH(bool, inHost);
+    std::unique_ptr<Run> run = takeRun();
+    QVERIFY(run);
+    QVERIFY2(inHost, "no window inside the host");
 
-    run.destroyHost();
-    QVERIFY2(run.waitForEnd(), "still running after its host went");
-    QVERIFY(run.endedCleanly());
-    const qint64 took = run.msecsFromHostGoneToEnd();
+    QVERIFY2(run->waitForEnd(), "still running after its host went");
+    QVERIFY(run->endedCleanly());
+    const qint64 took = run->msecsFromHostGoneToEnd();
     QVERIFY2(took >= 0 && took < kPromptEnd, qPrintable(QString::number(took)));
+    // As on Windows, where the window still exists during its WM_DESTROY.
+    QCOMPARE(run->output(), QByteArray());
 }
 
 void TestProgram::previewPollsFlags_data()

@@ -75,6 +75,16 @@ xcb_window_t rootWindow()
     return xcb_window_t(QX11Info::appRootWindow());
 }
 
+// A drawable that is not a window: it has a size, but no place to go into.
+xcb_pixmap_t createPixmap(int width, int height)
+{
+    xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(conn())).data;
+    const xcb_pixmap_t pixmap = xcb_generate_id(conn());
+    xcb_create_pixmap(conn(), screen->root_depth, pixmap, screen->root, uint16_t(width), uint16_t(height));
+    sync();
+    return pixmap;
+}
+
 bool windowExists(xcb_window_t window)
 {
     xcb_get_window_attributes_reply_t *reply = xcb_get_window_attributes_reply(
@@ -206,6 +216,7 @@ private slots:
 private:
     xcb_window_t host(int width, int height);
     QVector<xcb_window_t> m_windows;
+    QVector<xcb_pixmap_t> m_pixmaps;
 };
 
 void TestWin32::initTestCase()
@@ -222,6 +233,9 @@ void TestWin32::cleanup()
             xcb_destroy_window(conn(), window);
     }
     m_windows.clear();
+    for (xcb_pixmap_t pixmap : qAsConst(m_pixmaps))
+        xcb_free_pixmap(conn(), pixmap);
+    m_pixmaps.clear();
     sync();
 }
 
@@ -260,6 +274,7 @@ void TestWin32::getClientRectFails_data()
     QTest::newRow("0") << 0;
     QTest::newRow("never created") << 1;
     QTest::newRow("destroyed") << 2;
+    QTest::newRow("pixmap") << 3;
 }
 
 void TestWin32::getClientRectFails()
@@ -272,6 +287,9 @@ void TestWin32::getClientRectFails()
         window = createWindow(rootWindow(), 0, 0, 50, 50, false);
         xcb_destroy_window(conn(), window);
         sync();
+    } else if (which == 3) {
+        window = createPixmap(123, 45);
+        m_pixmaps.append(window);
     }
 
     RECT rect = { 7, 8, 9, 10 };
@@ -408,15 +426,23 @@ void TestWin32::hostDestroyedEndsPreview()
 
 void TestWin32::badHandleLeavesPreviewOpen_data()
 {
-    QTest::addColumn<bool>("zero");
-    QTest::newRow("handle 0") << true;
-    QTest::newRow("names no window") << false;
+    QTest::addColumn<int>("which");
+    QTest::newRow("handle 0") << 0;
+    QTest::newRow("names no window") << 1;
+    QTest::newRow("pixmap") << 2;
 }
 
 void TestWin32::badHandleLeavesPreviewOpen()
 {
-    QFETCH(bool, zero);
-    const int handle = zero ? 0 : int(xcb_generate_id(conn()));
+    QFETCH(int, which);
+    int handle = 0;
+    if (which == 1) {
+        handle = int(xcb_generate_id(conn()));
+    } else if (which == 2) {
+        const xcb_pixmap_t pixmap = createPixmap(123, 45);
+        m_pixmaps.append(pixmap);
+        handle = int(pixmap);
+    }
 
     Preview preview(handle);
     QCOMPARE(parentOf(xcb_window_t(preview.winId())), rootWindow());

@@ -3,6 +3,11 @@
 // as on Windows for a handle that names no window.
 #include "platform/win32.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
 #include <QX11Info>
 
 #include <xcb/xcb.h>
@@ -43,6 +48,50 @@ bool isDeleteRequest(const xcb_client_message_event_t *event)
     static const xcb_atom_t deleteWindow = atom(c, "WM_DELETE_WINDOW");
     return protocols != XCB_ATOM_NONE && event->type == protocols
         && event->data.data32[0] == deleteWindow;
+}
+
+// Windows keeps a window through its WM_DESTROY; X has already destroyed it,
+// together with the host, when DestroyNotify comes. Qt still hides, paints
+// and destroys it after that, and the server answers each with an error
+// about a window that is gone. Those errors, and only those, are dropped, so
+// that the preview ends as quietly as on Windows.
+class GoneWindows : public QObject, public QAbstractNativeEventFilter
+{
+public:
+    explicit GoneWindows(QObject *parent)
+        : QObject(parent)
+    {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+
+    void add(xcb_window_t window) { m_windows.insert(window); }
+
+    bool nativeEventFilter(const QByteArray &eventType, void *message, long *) override
+    {
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        if (event->response_type != 0)
+            return false;
+        const auto *error = reinterpret_cast<const xcb_generic_error_t *>(event);
+        return (error->error_code == XCB_WINDOW || error->error_code == XCB_DRAWABLE)
+            && m_windows.contains(error->resource_id);
+    }
+
+private:
+    QSet<xcb_window_t> m_windows;
+};
+
+void forgetErrorsAbout(xcb_window_t window)
+{
+    // Lives as long as the application, whose event dispatcher holds it.
+    static QPointer<GoneWindows> gone;
+    if (!gone) {
+        if (!QCoreApplication::instance())
+            return;
+        gone = new GoneWindows(QCoreApplication::instance());
+    }
+    gone->add(window);
 }
 
 } // namespace
@@ -94,10 +143,18 @@ BOOL GetClientRect(HWND hWnd, RECT *lpRect)
     xcb_connection_t *c = connection();
     if (!c || !hWnd || !lpRect)
         return FALSE;
-    xcb_get_geometry_reply_t *geometry =
-        xcb_get_geometry_reply(c, xcb_get_geometry(c, windowOf(hWnd)), nullptr);
-    if (!geometry)
+    // A pixmap has a geometry too; only a window has attributes.
+    const xcb_window_t window = windowOf(hWnd);
+    const xcb_get_window_attributes_cookie_t isWindow = xcb_get_window_attributes(c, window);
+    const xcb_get_geometry_cookie_t size = xcb_get_geometry(c, window);
+    xcb_get_window_attributes_reply_t *attributes = xcb_get_window_attributes_reply(c, isWindow, nullptr);
+    xcb_get_geometry_reply_t *geometry = xcb_get_geometry_reply(c, size, nullptr);
+    const bool found = attributes && geometry;
+    std::free(attributes);
+    if (!found) {
+        std::free(geometry);
         return FALSE;
+    }
     lpRect->left = 0;
     lpRect->top = 0;
     lpRect->right = geometry->width;
@@ -119,6 +176,7 @@ bool nativeMessage(const QByteArray &eventType, void *message, HWND window, MSG 
         const auto *destroy = reinterpret_cast<const xcb_destroy_notify_event_t *>(event);
         if (destroy->window != self)
             return false;
+        forgetErrorsAbout(self);
         translated = WM_DESTROY;
         break;
     }
