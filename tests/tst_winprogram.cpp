@@ -43,8 +43,9 @@ const int kPromptEnd = kPollPeriod + kExitSlack;
 // Wide enough that a program that stalls still reads two moves as two.
 const int kMoveSpacing = 250;
 
-// An access violation ends a process under Wine with this code.
-const int kCrashExitCode = 5;
+// An access violation's exit code as a Windows process sees it; a Unix
+// parent of Wine's loader sees 5.
+const int kAccessViolation = int(0xC0000005u);
 
 const QSize kHostSize(320, 240);
 
@@ -366,6 +367,10 @@ public:
             if (file.open(QIODevice::ReadOnly))
                 qWarning("program output:\n%s", file.readAll().constData());
         }
+        // A crashed program's files stay open a while after its end, until
+        // Wine has finished with it.
+        if (!QTest::qWaitFor([&] { return QDir(m_dir.path()).removeRecursively(); }, kEndTimeout))
+            qWarning("could not remove %s", qPrintable(m_dir.path()));
     }
 
     bool started() const { return m_process.state() == QProcess::Running; }
@@ -436,7 +441,7 @@ public:
         return QString("exit status %1, exit code %2%3")
             .arg(m_process.exitStatus() == QProcess::NormalExit ? "normal" : "crash")
             .arg(m_process.exitCode())
-            .arg(m_process.exitCode() == kCrashExitCode ? " (an access violation)" : "");
+            .arg(m_process.exitCode() == kAccessViolation ? " (an access violation)" : "");
     }
 
     // True when the program has not ended within `msecs` from now.
