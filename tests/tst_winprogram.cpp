@@ -615,6 +615,7 @@ void TestWinProgram::previewEndsWithItsHost()
     QVERIFY2(run.waitForEnd(), "still running after its host went");
     QVERIFY2(run.endedCleanly(), qPrintable(run.ending()));
     const qint64 took = run.endedAt() - goneAt;
+    qInfo("ended %lld ms after its host window went", took);
     QVERIFY2(took >= 0 && took < kExitSlack, qPrintable(QString("%1 ms").arg(took)));
 }
 
@@ -648,6 +649,7 @@ void TestWinProgram::previewEndsOnFlag()
         QVERIFY2(run.waitForEnd(), "still running with the flag set");
         QVERIFY2(run.endedCleanly(), qPrintable(run.ending()));
         const qint64 took = run.endedAt() - writtenAt;
+        qInfo("ended %lld ms after the write", took);
         QVERIFY2(took >= 0 && took < kPromptEnd, qPrintable(QString("%1 ms").arg(took)));
     } else {
         // Two polls or more after the write.
