@@ -99,8 +99,7 @@ QVector<HWND> topWindowsOf(qint64 pid)
     return search.found;
 }
 
-// The windows of the process anywhere under `top`, visible or not: a child
-// of another process is not drawn here, whatever its state says.
+// The windows of the process anywhere under `top`, shown or not.
 BOOL CALLBACK collectAll(HWND window, LPARAM parameter)
 {
     WindowSearch *search = reinterpret_cast<WindowSearch *>(parameter);
@@ -418,11 +417,15 @@ public:
         });
     }
 
+    // Shown, not only made: the preview enters the host while it is built,
+    // and a host that goes before the preview is shown is another case.
     HWND waitForChildOf(HWND host)
     {
         return waitForWindow([&]() -> HWND {
-            const QVector<HWND> windows = childWindowsOf(host, pid());
-            return windows.isEmpty() ? nullptr : windows.first();
+            for (HWND window : childWindowsOf(host, pid()))
+                if (IsWindowVisible(window))
+                    return window;
+            return nullptr;
         });
     }
 
