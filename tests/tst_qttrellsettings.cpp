@@ -205,14 +205,14 @@ QString kindName(Kind kind)
 // Puts something that is not a regular file at `path`; false if it cannot.
 bool makeNonRegular(const QString &path, Kind kind)
 {
-    const QByteArray name = QFile::encodeName(path);
     switch (kind) {
     case Kind::Directory:
         return QDir().mkdir(path);
 #ifdef Q_OS_UNIX
     case Kind::Fifo:
-        return ::mkfifo(name.constData(), 0644) == 0;
+        return ::mkfifo(QFile::encodeName(path).constData(), 0644) == 0;
     case Kind::Socket: {
+        const QByteArray name = QFile::encodeName(path);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         if (size_t(name.size()) >= sizeof address.sun_path)
