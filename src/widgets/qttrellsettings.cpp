@@ -406,6 +406,8 @@ bool safeIniContent(const QByteArray &data)
     return true;
 }
 
+// QSettings opens the path again after this: a file swapped for a FIFO or a
+// hostile file in between is not seen. The window is one call long.
 PathState inspect(const QString &path)
 {
     bool exists = false;
