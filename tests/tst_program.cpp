@@ -7,6 +7,7 @@
 // started together in the _data functions, so their start-up overlaps.
 #include <QApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -21,7 +22,13 @@
 
 #include <xcb/xcb.h>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -265,8 +272,10 @@ class Run
 {
 public:
     // The host, if any, belongs to the run and goes after the program.
+    // `prepare`, if given, puts things beside the executable before it starts.
     explicit Run(const QStringList &arguments, const QByteArray &settings = QByteArray(),
-                 std::unique_ptr<QWidget> host = nullptr)
+                 std::unique_ptr<QWidget> host = nullptr,
+                 const std::function<bool(const QString &settingsPath)> &prepare = nullptr)
         : m_host(std::move(host))
     {
         m_executable = m_dir.filePath("kestrin");
@@ -274,6 +283,8 @@ public:
             || !QFile::setPermissions(m_executable, QFile::permissions(KESTRIN_EXECUTABLE)))
             return;
         if (!settings.isNull() && !writeSettings(settings))
+            return;
+        if (prepare && !prepare(settingsPath()))
             return;
         m_settingsBefore = QFileInfo(settingsPath());
 
@@ -435,7 +446,107 @@ QString handleOf(QWidget *host)
 
 const QSize kHostSize(320, 240);
 
+// ---- hostile settings ---------------------------------------------------
+
+// What stands where the settings file goes.
+enum class Hostile { Polygon, List, Fifo, FifoWhileRunning, Directory, Socket };
+
+const struct {
+    Hostile hostile;
+    const char *name;
+} kHostiles[] = {
+    {Hostile::Polygon, "polygon value"},
+    {Hostile::List, "list value"},
+    {Hostile::Fifo, "FIFO"},
+    {Hostile::FifoWhileRunning, "FIFO made while running"},
+    {Hostile::Directory, "directory"},
+    {Hostile::Socket, "socket"},
+};
+
+// In INI escapes, as a tester wrote them: a polygon and a list of 2^31 - 1
+// elements, decoded by QDataStream when a value of the section is read.
+QByteArray hostileContent(Hostile hostile)
+{
+    switch (hostile) {
+    case Hostile::Polygon: return "[General]\n2F=@Variant(\\0\\0\\0G\\x7f\\xff\\xff\\xff)\n";
+    case Hostile::List: return "[General]\n2F=@Variant(\\0\\0\\0\\t\\x7f\\xff\\xff\\xff)\n";
+    default: return QByteArray();
+    }
+}
+
+bool makeFifo(const QString &path)
+{
+    return ::mkfifo(QFile::encodeName(path).constData(), 0644) == 0;
+}
+
+bool makeSocket(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (size_t(name.size()) >= sizeof address.sun_path)
+        return false;
+    qstrcpy(address.sun_path, name.constData());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd < 0)
+        return false;
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+    ::close(fd);
+    return bound;
+}
+
+// What the run's directory gets before the program starts.
+std::function<bool(const QString &)> prepareFor(Hostile hostile)
+{
+    switch (hostile) {
+    case Hostile::Fifo: return makeFifo;
+    case Hostile::Directory: return [](const QString &path) { return QDir().mkdir(path); };
+    case Hostile::Socket: return makeSocket;
+    default: return nullptr;
+    }
+}
+
+// The settings path holds what the case put there, unchanged; asked
+// without opening it, which would block on a FIFO.
+bool hostileUntouched(const Run &run, Hostile hostile)
+{
+    struct stat info;
+    if (::lstat(QFile::encodeName(run.settingsPath()).constData(), &info) != 0)
+        return false;
+    switch (hostile) {
+    case Hostile::Polygon:
+    case Hostile::List: return run.settingsUntouched(hostileContent(hostile));
+    case Hostile::Fifo:
+    case Hostile::FifoWhileRunning: return S_ISFIFO(info.st_mode);
+    case Hostile::Directory: return S_ISDIR(info.st_mode);
+    case Hostile::Socket: return S_ISSOCK(info.st_mode);
+    }
+    return false;
+}
+
+// A window manager's close request (ICCCM WM_DELETE_WINDOW).
+bool requestClose(xcb_window_t window)
+{
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = atom("WM_PROTOCOLS");
+    event.data.data32[0] = atom("WM_DELETE_WINDOW");
+    event.data.data32[1] = XCB_CURRENT_TIME;
+    if (event.type == XCB_ATOM_NONE || event.data.data32[0] == XCB_ATOM_NONE)
+        return false;
+    xcb_send_event(xconnection(), 0, window, XCB_EVENT_MASK_NO_EVENT,
+                   reinterpret_cast<const char *>(&event));
+    return xcb_flush(xconnection()) > 0;
+}
+
+// Two polls of the preview, with room for a slow one.
+const int kTwoPolls = 2 * kPollPeriod + 500;
+
 } // namespace
+
+Q_DECLARE_METATYPE(Hostile)
 
 class TestProgram : public QObject
 {
@@ -463,6 +574,11 @@ private slots:
     void aboutEnds_data();
     void aboutEnds();
 
+    void hostileSettingsFullScreen_data();
+    void hostileSettingsFullScreen();
+    void hostileSettings_data();
+    void hostileSettings();
+
 private:
     // Runs started together by a _data function, one per row.
     std::map<QByteArray, std::unique_ptr<Run>> m_batch;
@@ -470,6 +586,8 @@ private:
     void waitForBatchWindows();
     void launch(const char *row, const QStringList &arguments,
                 const QByteArray &settings = QByteArray(), std::unique_ptr<QWidget> host = nullptr);
+    // Since every run of the batch was up with its hostile settings in place.
+    QElapsedTimer m_hostileSince;
 };
 
 std::unique_ptr<Run> TestProgram::takeRun()
@@ -811,6 +929,105 @@ void TestProgram::aboutEnds()
     QVERIFY2(run->waitForEnd(), "still running after the key");
     QVERIFY(run->endedCleanly());
     QVERIFY2(run->settingsUntouched(settings), "settings file changed");
+}
+
+// The full-screen mode with each hostile settings path: it shows, stays,
+// and ends on a click, as with no file. One at a time: the click goes to
+// whichever full-screen window is on top.
+void TestProgram::hostileSettingsFullScreen_data()
+{
+    QTest::addColumn<Hostile>("hostile");
+    for (const auto &h : kHostiles)
+        QTest::newRow(h.name) << h.hostile;
+}
+
+void TestProgram::hostileSettingsFullScreen()
+{
+    QFETCH(Hostile, hostile);
+    Run run({"/s"}, hostileContent(hostile), nullptr, prepareFor(hostile));
+    QVERIFY(run.started());
+    XWindow window;
+    QVERIFY2(run.waitForFullScreen(&window), "no full-screen window");
+    if (hostile == Hostile::FifoWhileRunning)
+        QVERIFY(makeFifo(run.settingsPath()));
+    QVERIFY2(run.stillRunningFor(kTwoPolls), "ended by itself");
+
+    QVERIFY(xdotool({"click", "1"}));
+    QVERIFY2(run.waitForEnd(), "still running after the click");
+    QVERIFY(run.endedCleanly());
+    QVERIFY(hostileUntouched(run, hostile));
+}
+
+// The preview, in a host and without one, and the about dialog, with each
+// hostile settings path: each polls or opens the settings, keeps running,
+// and ends the way it ends with no file, as promptly.
+void TestProgram::hostileSettings_data()
+{
+    m_batch.clear();
+    QTest::addColumn<Hostile>("hostile");
+    QTest::addColumn<QString>("mode");
+
+    for (const char *mode : {"/p host", "/p 0", "about"}) {
+        for (const auto &h : kHostiles) {
+            const QByteArray row = QByteArray(mode) + ", " + h.name;
+            QTest::newRow(row.constData()) << h.hostile << QString(mode);
+            std::unique_ptr<QWidget> host;
+            QStringList arguments;
+            if (QByteArray(mode) == "/p host") {
+                host = makeHost(kHostSize);
+                arguments = QStringList{"/p", handleOf(host.get())};
+            } else if (QByteArray(mode) == "/p 0") {
+                arguments = QStringList{"/p", "0"};
+            }
+            m_batch[row].reset(new Run(arguments, hostileContent(h.hostile), std::move(host),
+                                       prepareFor(h.hostile)));
+        }
+    }
+    waitForBatchWindows();
+    for (const auto &h : kHostiles) {
+        if (h.hostile != Hostile::FifoWhileRunning)
+            continue;
+        for (const char *mode : {"/p host", "/p 0", "about"}) {
+            const std::unique_ptr<Run> &run = m_batch[QByteArray(mode) + ", " + h.name];
+            if (run->running())
+                makeFifo(run->settingsPath());
+        }
+    }
+    m_hostileSince.start();
+}
+
+void TestProgram::hostileSettings()
+{
+    QFETCH(Hostile, hostile);
+    QFETCH(QString, mode);
+    std::unique_ptr<Run> run = takeRun();
+    QVERIFY(run);
+    QVERIFY2(run->started(), "not running: it never started, or it has ended already");
+
+    XWindow window;
+    if (mode == "/p host")
+        QVERIFY2(run->waitForAnyWindow(&window, xcb_window_t(run->host()->winId())),
+                 "no window inside the host");
+    else
+        QVERIFY2(run->waitForAnyWindow(&window), "no window");
+    if (hostile == Hostile::FifoWhileRunning)
+        QVERIFY(hostileUntouched(*run, hostile));
+    QVERIFY2(run->stillRunningFor(kTwoPolls - m_hostileSince.elapsed()), "ended by itself");
+
+    QElapsedTimer ending;
+    if (mode == "/p host") {
+        run->destroyHost();
+    } else if (mode == "/p 0") {
+        QVERIFY(requestClose(window.id));
+    } else {
+        QVERIFY2(activate(window.id), "dialog did not get the keyboard");
+        QVERIFY(xdotool({"key", "Return"}));   // OK: opens the settings
+    }
+    ending.start();
+    QVERIFY2(run->waitForEnd(), "still running after its ending");
+    QVERIFY(run->endedCleanly());
+    QVERIFY2(ending.elapsed() < kPromptEnd, qPrintable(QString::number(ending.elapsed())));
+    QVERIFY(hostileUntouched(*run, hostile));
 }
 
 int main(int argc, char *argv[])

@@ -1,10 +1,14 @@
 #include "widgets/qttrell.h"
 
+#include <QColor>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLine>
+#include <QRect>
+#include <QSettings>
 #include <QTimer>
 #include <QtTest>
 
@@ -13,6 +17,14 @@
 #ifdef Q_OS_LINUX
 #include <linux/capability.h>
 #include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #endif
 
@@ -147,6 +159,151 @@ public:
 
 } // namespace
 
+// Hostile settings paths and contents.
+namespace {
+
+// A read that blocks would hang the test forever; this ends the process
+// with a message instead. Process-wide, so one per test at a time.
+class Watchdog
+{
+public:
+    explicit Watchdog(unsigned seconds)
+    {
+#ifdef Q_OS_UNIX
+        std::signal(SIGALRM, [](int) {
+            const char message[] = "watchdog: the test blocked\n";
+            (void)!::write(2, message, sizeof message - 1);
+            ::_exit(3);
+        });
+        ::alarm(seconds);
+#else
+        Q_UNUSED(seconds)
+#endif
+    }
+    ~Watchdog()
+    {
+#ifdef Q_OS_UNIX
+        ::alarm(0);
+#endif
+    }
+    Watchdog(const Watchdog &) = delete;
+    Watchdog &operator=(const Watchdog &) = delete;
+};
+
+enum class Kind { Fifo, Directory, Socket };
+
+QString kindName(Kind kind)
+{
+    switch (kind) {
+    case Kind::Fifo: return "FIFO";
+    case Kind::Directory: return "directory";
+    case Kind::Socket: return "socket";
+    }
+    return QString();
+}
+
+// Puts something that is not a regular file at `path`; false if it cannot.
+bool makeNonRegular(const QString &path, Kind kind)
+{
+    switch (kind) {
+    case Kind::Directory:
+        return QDir().mkdir(path);
+#ifdef Q_OS_UNIX
+    case Kind::Fifo:
+        return ::mkfifo(QFile::encodeName(path).constData(), 0644) == 0;
+    case Kind::Socket: {
+        const QByteArray name = QFile::encodeName(path);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (size_t(name.size()) >= sizeof address.sun_path)
+            return false;
+        qstrcpy(address.sun_path, name.constData());
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (fd < 0)
+            return false;
+        const bool bound = ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+        ::close(fd);
+        return bound;
+    }
+#else
+    default:
+        return false;
+#endif
+    }
+    return false;
+}
+
+// Whether `path` is still that kind of thing, asked without opening it.
+bool isKind(const QString &path, Kind kind)
+{
+#ifdef Q_OS_UNIX
+    struct stat info;
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return false;
+    switch (kind) {
+    case Kind::Fifo: return S_ISFIFO(info.st_mode);
+    case Kind::Directory: return S_ISDIR(info.st_mode);
+    case Kind::Socket: return S_ISSOCK(info.st_mode);
+    }
+    return false;
+#else
+    return kind == Kind::Directory && QFileInfo(path).isDir();
+#endif
+}
+
+// Removes whatever stands at the path when the scope ends.
+class RemoveAtEnd
+{
+public:
+    explicit RemoveAtEnd(const QString &path) : m_path(path) {}
+    ~RemoveAtEnd()
+    {
+        if (QFileInfo(m_path).isDir())
+            QDir(m_path).removeRecursively();
+        else
+            QFile::remove(m_path);
+    }
+    RemoveAtEnd(const RemoveAtEnd &) = delete;
+    RemoveAtEnd &operator=(const RemoveAtEnd &) = delete;
+
+private:
+    QString m_path;
+};
+
+// Both flags set: a file that reads as malformed shows as both false.
+const QByteArray kFlagsSet("[General]\n1F=true\n3F=true\n");
+
+QByteArray withFlags(const QByteArray &lines)
+{
+    return kFlagsSet + lines + "\n";
+}
+
+// What is in the file now, and since when: a write shows in either.
+struct Snapshot
+{
+    QByteArray content;
+    QDateTime modified;
+    bool operator==(const Snapshot &other) const
+    {
+        return content == other.content && modified == other.modified;
+    }
+};
+
+Snapshot snapshot()
+{
+    return {fileContent(), modificationTime()};
+}
+
+const char *describe(const Snapshot &s)
+{
+    static QByteArray text;
+    text = s.modified.toString(Qt::ISODateWithMs).toUtf8() + "\n" + s.content.left(200);
+    return text.constData();
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Kind)
 Q_DECLARE_METATYPE(Call)
 
 class TestQtTrellSettings : public QObject
@@ -169,6 +326,16 @@ private slots:
     void openingLeavesFileAlone();
     void unwritableDirectory_data();
     void unwritableDirectory();
+
+    void unsafeContent_data();
+    void unsafeContent();
+    void valuesQtWrites_data();
+    void valuesQtWrites();
+    void nonRegularPath_data();
+    void nonRegularPath();
+    void lockPathNotRegular();
+    void refusedWriteLeavesNothingPending_data();
+    void refusedWriteLeavesNothingPending();
 };
 
 // A run killed mid-test may have left the directory read-only.
@@ -176,6 +343,10 @@ void TestQtTrellSettings::initTestCase()
 {
     QVERIFY(QFile::setPermissions(settingsDir(),
                                   QFileInfo(settingsDir()).permissions() | QFile::WriteOwner));
+    // ... or a directory, a FIFO or a socket where the files go.
+    if (QFileInfo(settingsPath()).isDir())
+        QVERIFY(QDir(settingsPath()).removeRecursively());
+    QFile::remove(settingsPath() + ".lock");
 }
 
 void TestQtTrellSettings::init()
@@ -347,6 +518,250 @@ void TestQtTrellSettings::unwritableDirectory()
     QCOMPARE(modificationTime(), time);
     // What the file says: 1F as given, 3F absent.
     QCOMPARE(qMakePair(trell.flag1F(), trell.flag3F()), qMakePair(flag1F, false));
+}
+
+// Values that would make QSettings build something unbounded, and values
+// that are not exactly what Qt writes: the file reads as malformed and
+// nothing writes to it.
+void TestQtTrellSettings::unsafeContent_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    // Polygon (Qt 4 type 71) and list (9) of 2^31 - 1 elements: the reading
+    // of either crashes or exhausts memory.
+    const QByteArray polygon = "@Variant(\\0\\0\\0G\\x7f\\xff\\xff\\xff)";
+    const QByteArray list = "@Variant(\\0\\0\\0\\t\\x7f\\xff\\xff\\xff)";
+    QTest::newRow("polygon") << withFlags("2F=" + polygon);
+    QTest::newRow("list") << withFlags("2F=" + list);
+    QTest::newRow("map") << withFlags("2F=@Variant(\\0\\0\\0\\b\\x7f\\xff\\xff\\xff)");
+    QTest::newRow("string") << withFlags("2F=@Variant(\\0\\0\\0\\n\\x7f\\xff\\xff\\xfe)");
+    QTest::newRow("user type") << withFlags("2F=@Variant(\\0\\0\\0\\x7f\\0\\0\\0\\x4QFoo)");
+    QTest::newRow("invalid type") << withFlags("2F=@Variant(\\0\\0\\0\\0\\x7f\\xff\\xff\\xfe)");
+    QTest::newRow("1F itself") << QByteArray("[General]\n1F=" + polygon + "\n3F=true\n");
+    QTest::newRow("date time, other type")
+        << withFlags("2F=@DateTime(\\0\\0\\0G\\0\\x7f\\xff\\xff\\xff)");
+    QTest::newRow("date time, time zone")
+        << withFlags("2F=@DateTime(\\0\\0\\0\\x10\\0\\0\\0\\0\\0\\0%\\x8c\\x1e\\0\\0\\0\\0\\x3"
+                     "\\x7f\\xff\\xff\\xfe)");
+    QTest::newRow("date time, unknown spec")
+        << withFlags("2F=@DateTime(\\0\\0\\0\\x10\\0\\0\\0\\0\\0\\0%\\x8c\\x1e\\0\\0\\0\\0\\x9)");
+    // A colour is 4 + 11 bytes: type 67 ("C"), spec, five 16-bit fields.
+    QTest::newRow("colour, short")
+        << withFlags("2F=@Variant(\\0\\0\\0\\x43\\x1\\xff\\xff\\0\\0\\0\\0\\0\\0\\0)");
+    QTest::newRow("colour, long")
+        << withFlags("2F=@Variant(\\0\\0\\0\\x43\\x1\\xff\\xff\\0\\0\\0\\0\\0\\0\\0\\0\\0)");
+    QTest::newRow("colour, unknown spec")
+        << withFlags("2F=@Variant(\\0\\0\\0\\x43\\x9\\xff\\xff\\0\\0\\0\\0\\0\\0\\0\\0)");
+    QTest::newRow("another section") << withFlags("[Dialog]\nvalue=" + polygon);
+    QTest::newRow("section before") << QByteArray("[Dialog]\nvalue=" + polygon + "\n" + kFlagsSet);
+    QTest::newRow("comma list") << withFlags("2F=1, " + polygon + ", 3");
+    QTest::newRow("quoted") << withFlags("2F=\"" + polygon + "\"");
+    QTest::newRow("blanks around") << withFlags("2F =  " + polygon + " \t ");
+    QTest::newRow("hex-escaped @") << withFlags("2F=\\x40Variant(\\0\\0\\0G\\x7f\\xff\\xff\\xff)");
+    QTest::newRow("octal-escaped @") << withFlags("2F=\\100Variant(\\0\\0\\0G\\x7f\\xff\\xff\\xff)");
+    QTest::newRow("continued line") << withFlags("2F=@Variant(\\0\\0\\0G\\\n\\x7f\\xff\\xff\\xff)");
+    QTest::newRow("CRLF line ends")
+        << QByteArray("[General]\r\n1F=true\r\n3F=true\r\n2F=" + polygon + "\r\n");
+    QTest::newRow("after a comment") << withFlags("; a note\n2F=" + polygon);
+    QTest::newRow("UTF-8 mark") << "\xef\xbb\xbf" + withFlags("2F=" + polygon);
+    QByteArray oversized = kFlagsSet;
+    while (oversized.size() <= 1024 * 1024)
+        oversized += "; padding padding padding padding padding padding padding padding\n";
+    QTest::newRow("over 1 MiB") << oversized;
+}
+
+void TestQtTrellSettings::unsafeContent()
+{
+    QFETCH(QByteArray, content);
+    QVERIFY(writeFile(content));
+    const Snapshot before = snapshot();
+    const QStringList entries = dirEntries();
+
+    Trell trell;
+    trell.openSettingsIfPresent();
+    trell.openSettings();
+    QCOMPARE(qMakePair(trell.flag1F(), trell.flag3F()), qMakePair(false, false));
+    trell.setFlag2F(true);
+    trell.setFlag1F(false);
+
+    QVERIFY2(snapshot() == before, describe(snapshot()));
+    QCOMPARE(dirEntries(), entries);
+    QCOMPARE(qMakePair(trell.flag1F(), trell.flag3F()), qMakePair(false, false));
+}
+
+// What QSettings itself writes for Qt's own small types still reads, and a
+// setter still writes beside it.
+void TestQtTrellSettings::valuesQtWrites_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QByteArray>("form");   // how the file holds it
+
+    const QDate date(2024, 2, 29);
+    const QTime time(23, 59, 58, 999);
+    QTest::newRow("colour") << QVariant(QColor(255, 128, 0)) << QByteArray("@Variant(");
+    QTest::newRow("colour, alpha") << QVariant(QColor(1, 2, 3, 4)) << QByteArray("@Variant(");
+    QTest::newRow("colour, HSV") << QVariant(QColor::fromHsv(300, 200, 100)) << QByteArray("@Variant(");
+    QTest::newRow("colour, invalid") << QVariant(QColor()) << QByteArray("@Variant(");
+    QTest::newRow("point f") << QVariant(QPointF(-1.5, 1e300)) << QByteArray("@Variant(");
+    QTest::newRow("rect f") << QVariant(QRectF(0.5, 1.5, 2.5, 3.5)) << QByteArray("@Variant(");
+    QTest::newRow("size f") << QVariant(QSizeF(640.25, 480.75)) << QByteArray("@Variant(");
+    QTest::newRow("line") << QVariant(QLine(1, -2, 3, 127)) << QByteArray("@Variant(");
+    QTest::newRow("line f") << QVariant(QLineF(1, 2, 3, 4.5)) << QByteArray("@Variant(");
+    QTest::newRow("date") << QVariant(date) << QByteArray("@Variant(");
+    QTest::newRow("time") << QVariant(time) << QByteArray("@Variant(");
+    QTest::newRow("char") << QVariant(QChar(0x263a)) << QByteArray("@Variant(");
+    QTest::newRow("date time, local") << QVariant(QDateTime(date, time)) << QByteArray("@DateTime(");
+    QTest::newRow("date time, UTC") << QVariant(QDateTime(date, time, Qt::UTC)) << QByteArray("@DateTime(");
+    QTest::newRow("date time, offset")
+        << QVariant(QDateTime(date, time, Qt::OffsetFromUTC, -5 * 3600)) << QByteArray("@DateTime(");
+    QTest::newRow("list with a colour")
+        << QVariant(QVariantList{QColor(9, 8, 7), QPointF(1, 2)}) << QByteArray("@Variant(");
+    QTest::newRow("point") << QVariant(QPoint(-3, 4)) << QByteArray("@Point(");
+    QTest::newRow("rect") << QVariant(QRect(1, 2, 3, 4)) << QByteArray("@Rect(");
+    QTest::newRow("size") << QVariant(QSize(640, 480)) << QByteArray("@Size(");
+    QTest::newRow("byte array") << QVariant(QByteArray("a\0)b", 4)) << QByteArray("@ByteArray(");
+    QTest::newRow("string with @") << QVariant(QString("@Variant(x)")) << QByteArray("@@Variant(x)");
+    QTest::newRow("string list") << QVariant(QStringList{"a", "b, c"}) << QByteArray("a, \"b, c\"");
+    QTest::newRow("bool") << QVariant(true) << QByteArray("=true");
+    QTest::newRow("int") << QVariant(-42) << QByteArray("=-42");
+    QTest::newRow("double") << QVariant(0.25) << QByteArray("=0.25");
+    QTest::newRow("long long") << QVariant(Q_INT64_C(-9000000000)) << QByteArray("=-9000000000");
+}
+
+void TestQtTrellSettings::valuesQtWrites()
+{
+    QFETCH(QVariant, value);
+    QFETCH(QByteArray, form);
+    {
+        QSettings writer(settingsPath(), QSettings::IniFormat);
+        writer.setValue("1F", true);
+        writer.setValue("3F", true);
+        writer.setValue("value", value);
+        writer.setValue("Dialog/value", value);
+        writer.sync();
+        QCOMPARE(writer.status(), QSettings::NoError);
+    }
+    QVERIFY2(fileContent().contains(form), fileContent().constData());
+
+    Trell trell;
+    QCOMPARE(qMakePair(trell.flag1F(), trell.flag3F()), qMakePair(true, true));
+    trell.setFlag3F(false);
+    QCOMPARE(qMakePair(trell.flag1F(), trell.flag3F()), qMakePair(true, false));
+    QVERIFY2(fileLines().contains("3F=false"), fileContent().constData());
+    QSettings reader(settingsPath(), QSettings::IniFormat);
+    QCOMPARE(reader.value("Dialog/value"), value);
+}
+
+void TestQtTrellSettings::nonRegularPath_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::newRow("directory") << Kind::Directory;
+#ifdef Q_OS_UNIX
+    QTest::newRow("FIFO") << Kind::Fifo;
+    QTest::newRow("socket") << Kind::Socket;
+#endif
+}
+
+// Opening a FIFO blocks until a writer comes; every member must read it as
+// no file at once, and nothing may be written beside it.
+void TestQtTrellSettings::nonRegularPath()
+{
+    QFETCH(Kind, kind);
+    const RemoveAtEnd remove(settingsPath());
+    QVERIFY2(makeNonRegular(settingsPath(), kind), qPrintable(kindName(kind)));
+    const QStringList entries = dirEntries();
+
+    const Watchdog watchdog(20);
+    Trell trell;
+    trell.openSettingsIfPresent();
+    trell.openSettings();
+    QCOMPARE(trell.flag1F(), false);
+    QCOMPARE(trell.flag3F(), false);
+    trell.setFlag1F(true);
+    trell.setFlag2F(true);
+    trell.setFlag3F(true);
+    QCOMPARE(qMakePair(trell.flag1F(), trell.flag3F()), qMakePair(false, false));
+
+    QVERIFY(isKind(settingsPath(), kind));
+    QCOMPARE(dirEntries(), entries);
+}
+
+// QSettings' lock file is opened to see whether it is stale; a FIFO in its
+// place would block the write.
+void TestQtTrellSettings::lockPathNotRegular()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("FIFOs are a Unix thing");
+#else
+    const QString lockPath = settingsPath() + ".lock";
+    const RemoveAtEnd remove(lockPath);
+    QVERIFY(writeFile("[General]\n1F=false\n"));
+    QVERIFY(makeNonRegular(lockPath, Kind::Fifo));
+    const Snapshot before = snapshot();
+
+    const Watchdog watchdog(20);
+    Trell trell;
+    trell.setFlag1F(true);
+    QCOMPARE(trell.flag1F(), false);
+    QVERIFY2(snapshot() == before, describe(snapshot()));
+    QVERIFY(isKind(lockPath, Kind::Fifo));
+#endif
+}
+
+void TestQtTrellSettings::refusedWriteLeavesNothingPending_data()
+{
+    QTest::addColumn<bool>("readOnlyFile");   // else a read-only directory
+    QTest::newRow("read-only file") << true;
+    QTest::newRow("read-only directory, writable file") << false;
+}
+
+// A refused setter must leave no trace: later reads see what another
+// process writes, while refused and after, and never write themselves.
+void TestQtTrellSettings::refusedWriteLeavesNothingPending()
+{
+    QFETCH(bool, readOnlyFile);
+    const QFile::Permissions readOnly = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+    const QFile::Permissions readWrite = readOnly | QFile::WriteOwner;
+    const QFile::Permissions dirReadOnly = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup
+                                           | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    QVERIFY(writeFile("[General]\n1F=false\n3F=false\n"));
+
+    Trell trell;
+    QCOMPARE(trell.flag3F(), false);   // QSettings now holds the file in its cache
+
+    // Another process's write: plain file I/O, a new size and time stamp.
+    const auto otherProcessWrites = [&](const QByteArray &content) {
+        const PermissionsGuard writable(settingsPath(), readWrite);
+        return writable.applied() && writeFile(content);
+    };
+    const QByteArray first("[General]\n1F=false\n3F=true\n");
+    const QByteArray second("[General]\n1F=false\n3F=false\n; the other process again\n");
+    {
+        const PermissionsGuard file(settingsPath(), readOnlyFile ? readOnly : readWrite);
+        const PermissionsGuard dir(settingsDir(), readOnlyFile ? QFileInfo(settingsDir()).permissions()
+                                                               : dirReadOnly);
+        QVERIFY(file.applied() && dir.applied());
+        WriteGuardsApply guards;
+        if (readOnlyFile ? QFile(settingsPath()).open(QIODevice::ReadWrite) : canCreateFile())
+            QSKIP("cannot refuse writes to this user here");
+
+        const Snapshot before = snapshot();
+        trell.setFlag1F(true);
+        trell.setFlag3F(true);
+        QVERIFY2(snapshot() == before, describe(snapshot()));
+
+        QVERIFY(otherProcessWrites(first));
+        const Snapshot written = snapshot();
+        QCOMPARE(qMakePair(trell.flag1F(), trell.flag3F()), qMakePair(false, true));
+        QVERIFY2(snapshot() == written, describe(snapshot()));
+    }
+    // Writable again: still the other process's file, left as it is.
+    const Snapshot written = snapshot();
+    QCOMPARE(qMakePair(trell.flag1F(), trell.flag3F()), qMakePair(false, true));
+    QVERIFY2(snapshot() == written, describe(snapshot()));
+    QVERIFY(otherProcessWrites(second));
+    const Snapshot again = snapshot();
+    QCOMPARE(qMakePair(trell.flag1F(), trell.flag3F()), qMakePair(false, false));
+    QVERIFY2(snapshot() == again, describe(snapshot()));
 }
 
 QTEST_MAIN(TestQtTrellSettings)
