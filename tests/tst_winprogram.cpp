@@ -475,6 +475,7 @@ private slots:
     void fullScreenCoversScreenAndEndsOnKey();
     void fullScreenEndsOnTwelfthMove();
     void previewFillsHost();
+    void previewEndsWithItsHost_data();
     void previewEndsWithItsHost();
     void previewEndsOnFlag_data();
     void previewEndsOnFlag();
@@ -604,13 +605,29 @@ void TestWinProgram::previewFillsHost()
     QVERIFY2(run.stillRunningFor(kPollPeriod + 500), qPrintable(run.ending()));
 }
 
+void TestWinProgram::previewEndsWithItsHost_data()
+{
+    QTest::addColumn<bool>("whileStarting");
+    QTest::newRow("once shown") << false;
+    // A host may go as soon as it has the preview, as when the user moves
+    // on at once; the preview is then still on its way to being shown.
+    QTest::newRow("while starting") << true;
+}
+
 void TestWinProgram::previewEndsWithItsHost()
 {
+    QFETCH(bool, whileStarting);
     Host host(kHostSize);
     QVERIFY2(IsWindow(host.window()), "no host window");
     Run run({"/p", host.handle()});
     QVERIFY(run.started());
-    QVERIFY2(run.waitForChildOf(host.window()), qPrintable("no window inside the host: " + run.ending()));
+    const HWND preview = whileStarting
+        ? run.waitForWindow([&]() -> HWND {
+              const QVector<HWND> windows = childWindowsOf(host.window(), run.pid());
+              return windows.isEmpty() ? nullptr : windows.first();
+          })
+        : run.waitForChildOf(host.window());
+    QVERIFY2(preview, qPrintable("no window inside the host: " + run.ending()));
     QVERIFY(run.running());
 
     const qint64 goneAt = run.now();

@@ -36,6 +36,10 @@ bool Kestrin2F::nativeEvent(const QByteArray &eventType, void *message, long *)
         return false;
     if (msg.message == WM_DESTROY || msg.message == WM_SYSCOMMAND) {
         close();
+        // The host may go while the preview is still being shown, before
+        // the event loop runs: Qt cannot quit then, and show() may undo the
+        // close. Closing once more from the loop ends the program all the same.
+        QMetaObject::invokeMethod(this, "close", Qt::QueuedConnection);
         return true;
     }
     return false;
