@@ -48,6 +48,11 @@ add_dependencies(dist kestrin)
 # through the settings written below. Set before the tests' targets exist:
 # each target takes its emulator when it is created.
 if(CMAKE_CROSSCOMPILING AND CMAKE_HOST_UNIX)
+    # Small Win32 helpers of the tests are plain C.
+    enable_language(C)
+    # Wine's builtin DLLs stand for the system's own when dist/ is checked.
+    set(KESTRIN_WINE_SYSTEM_DLLS /usr/lib/x86_64-linux-gnu/wine/x86_64-windows
+        CACHE PATH "Wine's builtin Windows DLLs (x86_64)")
     get_target_property(qt_core_dll Qt5::Core LOCATION)
     get_filename_component(qt_bin_dir "${qt_core_dll}" DIRECTORY)
     get_target_property(qt_platform_dll Qt5::QWindowsIntegrationPlugin LOCATION)
