@@ -29,9 +29,11 @@ if [ -n "${KESTRIN_QT_WINDOWS:-}" ] || [ -f "$qt_cache/lib/cmake/Qt5/Qt5Config.c
     start=$(date +%s)
     kestrin_install_deps "${kestrin_windows_packages[@]}"
     KESTRIN_JOBS=$jobs scripts/build-windows.sh
-    # One X server and one Wine server for all the test programs.
+    # One X server and one Wine server for all the test programs, one
+    # program at a time: on a shared display the windows of one test would
+    # cover, uncover and take the focus from those of another.
     (cd build-windows && WINEPREFIX=$PWD/wineprefix ../tests/with-x.sh ../tests/wine/with-wine.sh \
-        ctest --output-on-failure -j "$jobs")
+        ctest --output-on-failure)
     echo "== Windows leg took $(( $(date +%s) - start )) s"
     echo "== all tests passed in all three builds"
 else
