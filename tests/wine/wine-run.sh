@@ -60,7 +60,7 @@ esac
 log=$(mktemp "${TMPDIR:-/tmp}/kestrin-wine-log.XXXXXX") || exit 1
 
 report() {
-    [ -n "$out" ] && cat "$out" 2>/dev/null
+    if [ -n "$out" ]; then cat "$out" 2>/dev/null; fi
     cat "$log" 2>/dev/null
     rm -f "$out" "$log"
 }
@@ -76,5 +76,17 @@ while kill -0 $pid 2>/dev/null; do
     wait $pid
     rc=$?
 done
+# Wine does not always pass a crash on as exit code 5: the process that
+# its debugger ends may report 0. A crash is in Wine's own output, and a
+# Qt Test program that ends early never writes its last line.
+if [ "$rc" -eq 0 ]; then
+    if grep -qE '^wine: Unhandled|^Unhandled exception' "$log"; then
+        echo "wine-run.sh: the program crashed (Wine reported exit code 0)" >>"$log"
+        rc=5
+    elif [ -n "$out" ] && ! grep -q '^\*\*\*\*\*\*\*\*\* Finished testing of ' "$out"; then
+        echo "wine-run.sh: the test program ended before it finished (exit code 0)" >>"$log"
+        rc=5
+    fi
+fi
 report
 exit $rc
