@@ -27,14 +27,17 @@ qt_cache=${XDG_CACHE_HOME:-$HOME/.cache}/kestrin/qt5-mingw
 if [ -n "${KESTRIN_QT_WINDOWS:-}" ] || [ -f "$qt_cache/lib/cmake/Qt5/Qt5Config.cmake" ]; then
     echo "== Windows build, tests under Wine"
     start=$(date +%s)
-    kestrin_install_deps "${kestrin_windows_packages[@]}"
-    KESTRIN_JOBS=$jobs scripts/build-windows.sh
     # One X server and one Wine server for all the test programs, one
     # program at a time: on a shared display the windows of one test would
     # cover, uncover and take the focus from those of another.
-    (cd build-windows && WINEPREFIX=$PWD/wineprefix ../tests/with-x.sh ../tests/wine/with-wine.sh \
-        ctest --output-on-failure)
+    status=0
+    kestrin_install_deps "${kestrin_windows_packages[@]}" \
+        && KESTRIN_JOBS=$jobs scripts/build-windows.sh \
+        && (cd build-windows && WINEPREFIX=$PWD/wineprefix ../tests/with-x.sh ../tests/wine/with-wine.sh \
+                ctest --output-on-failure) \
+        || status=$?
     echo "== Windows leg took $(( $(date +%s) - start )) s"
+    [ "$status" -eq 0 ] || { echo "== Windows leg failed"; exit "$status"; }
     echo "== all tests passed in all three builds"
 else
     echo "== Windows build skipped: no Qt for Windows."
