@@ -1,5 +1,6 @@
-// The preview window on a platform without X11: the failed embedding, the
-// mapping of native events, the settings poll and its timer.
+// The preview window without a host to enter: the failed embedding, the
+// handling of native messages (xcb events on X11, MSGs on Windows), the
+// settings poll and its timer.
 #include "forms/kestrin2f.h"
 #include "platform/win32.h"
 
@@ -12,7 +13,9 @@
 #include <QTimer>
 #include <QtTest>
 
+#ifndef Q_OS_WIN
 #include <xcb/xcb.h>
+#endif
 
 #include <climits>
 #include <cstring>
@@ -43,6 +46,7 @@ bool writeSettings(const QByteArray &contents)
     return file.write(contents) == contents.size();
 }
 
+#ifndef Q_OS_WIN
 enum class Event { None, OwnDestroy, OtherDestroy, Expose, ClientMessage };
 
 // An xcb event as Qt's xcb platform would hand it to the window.
@@ -82,6 +86,7 @@ xcb_generic_event_t xcbEvent(Event kind, xcb_window_t self)
     }
     return storage;
 }
+#endif
 
 QTimer *timerOf(QObject *owner, int interval)
 {
@@ -94,7 +99,9 @@ QTimer *timerOf(QObject *owner, int interval)
 
 } // namespace
 
+#ifndef Q_OS_WIN
 Q_DECLARE_METATYPE(Event)
+#endif
 
 class TestKestrin2F : public QObject
 {
@@ -165,6 +172,56 @@ void TestKestrin2F::failedEmbeddingKeepsGeometry()
     QVERIFY(window.isVisible());
 }
 
+#ifdef Q_OS_WIN
+void TestKestrin2F::nativeEvent_data()
+{
+    QTest::addColumn<QByteArray>("eventType");
+    QTest::addColumn<bool>("null");
+    QTest::addColumn<UINT>("message");
+    QTest::addColumn<WPARAM>("wParam");
+    QTest::addColumn<bool>("handled");
+
+    // Windows hands the MSG over as it came: only its message counts, and
+    // every system command closes, whatever its code.
+    const QByteArray win("windows_generic_MSG");
+    QTest::newRow("null message") << win << true << UINT(WM_DESTROY) << WPARAM(0) << false;
+    QTest::newRow("WM_DESTROY") << win << false << UINT(WM_DESTROY) << WPARAM(0) << true;
+    QTest::newRow("WM_SYSCOMMAND SC_CLOSE")
+        << win << false << UINT(WM_SYSCOMMAND) << WPARAM(SC_CLOSE) << true;
+    QTest::newRow("WM_SYSCOMMAND SC_SCREENSAVE")
+        << win << false << UINT(WM_SYSCOMMAND) << WPARAM(SC_SCREENSAVE) << true;
+    QTest::newRow("WM_SYSCOMMAND 0") << win << false << UINT(WM_SYSCOMMAND) << WPARAM(0) << true;
+    QTest::newRow("WM_CLOSE") << win << false << UINT(WM_CLOSE) << WPARAM(0) << false;
+    QTest::newRow("WM_NCDESTROY") << win << false << UINT(WM_NCDESTROY) << WPARAM(0) << false;
+    QTest::newRow("WM_PAINT") << win << false << UINT(WM_PAINT) << WPARAM(0) << false;
+    QTest::newRow("WM_KEYDOWN") << win << false << UINT(WM_KEYDOWN) << WPARAM(VK_ESCAPE) << false;
+    QTest::newRow("WM_DESTROY under another type")
+        << QByteArray("xcb_generic_event_t") << false << UINT(WM_DESTROY) << WPARAM(0) << true;
+}
+
+// Handled messages close the window; the result value is left alone.
+void TestKestrin2F::nativeEvent()
+{
+    QFETCH(QByteArray, eventType);
+    QFETCH(bool, null);
+    QFETCH(UINT, message);
+    QFETCH(WPARAM, wParam);
+    QFETCH(bool, handled);
+
+    Preview window(0);
+    window.show();
+    QVERIFY(window.isVisible());
+
+    MSG msg{};
+    msg.hwnd = reinterpret_cast<HWND>(window.winId());
+    msg.message = message;
+    msg.wParam = wParam;
+    long result = 4711;
+    QCOMPARE(window.nativeEvent(eventType, null ? nullptr : &msg, &result), handled);
+    QCOMPARE(window.isVisible(), !handled);
+    QCOMPARE(result, 4711L);
+}
+#else
 void TestKestrin2F::nativeEvent_data()
 {
     QTest::addColumn<QByteArray>("eventType");
@@ -199,6 +256,7 @@ void TestKestrin2F::nativeEvent()
     QCOMPARE(window.isVisible(), !handled);
     QCOMPARE(result, 4711L);
 }
+#endif
 
 void TestKestrin2F::inputLeavesItOpen_data()
 {

@@ -55,9 +55,18 @@ QByteArray fileContent()
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The file's lines without their ends: Windows' QSettings ends them in CRLF.
 QStringList fileLines()
 {
-    return QString::fromUtf8(fileContent()).split('\n', Qt::SkipEmptyParts);
+    QStringList lines = QString::fromUtf8(fileContent()).split('\n', Qt::SkipEmptyParts);
+#ifdef Q_OS_WIN
+    for (QString &line : lines) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+    }
+    lines.removeAll(QString());
+#endif
+    return lines;
 }
 
 QDateTime modificationTime()
@@ -492,6 +501,12 @@ void TestQtTrellSettings::unwritableDirectory()
     QFETCH(QByteArray, content);
     QFETCH(Call, setter);
     QFETCH(bool, flag1F);
+#ifdef Q_OS_WIN
+    // A directory's read-only attribute does not stop files being made in
+    // it; only an access-control list would, and the test has no other user
+    // to deny.
+    QSKIP("Windows has no read-only directories");
+#endif
     if (!content.isEmpty()) {
         QVERIFY(writeFile(content));
         QVERIFY(QFile::setPermissions(settingsPath(), QFile::ReadOwner | QFile::ReadGroup

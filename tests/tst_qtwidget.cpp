@@ -112,7 +112,15 @@ void TestQtWidget::resizeKeepsImageObject_data()
 void TestQtWidget::resizeKeepsImageObject()
 {
     QFETCH(QSize, size);
+#ifdef Q_OS_WIN
+    // Qt's Windows platform shows an empty top-level window at 160 pixels a
+    // side; a child keeps the size it is given.
+    QWidget host;
+    host.resize(100, 100);
+    CountingWidget widget(&host);
+#else
     CountingWidget widget;
+#endif
     QImage *image = widget.image();
     resizeTo(&widget, size);
     QCOMPARE(widget.image(), image);
@@ -143,7 +151,15 @@ void TestQtWidget::emptySizeGivesNullImage_data()
 void TestQtWidget::emptySizeGivesNullImage()
 {
     QFETCH(QSize, size);
+#ifdef Q_OS_WIN
+    // Qt's Windows platform shows an empty top-level window at 160 pixels a
+    // side; a child keeps the size it is given.
+    QWidget host;
+    host.resize(100, 100);
+    CountingWidget widget(&host);
+#else
     CountingWidget widget;
+#endif
     QImage *image = widget.image();
     resizeTo(&widget, size);
     QCOMPARE(widget.image(), image);
@@ -156,7 +172,10 @@ void TestQtWidget::emptySizeGivesNullImage()
     QVERIFY(clock);
     QSignalSpy timeouts(clock, &QTimer::timeout);
     widget.show();
+    widget.window()->show();
     QTRY_VERIFY_WITH_TIMEOUT(timeouts.count() >= 2, 2000);
+    QVERIFY(widget.isVisible());
+    QCOMPARE(widget.size(), size);
     QCOMPARE(widget.frames, 0);
     QVERIFY(image->isNull());
 }

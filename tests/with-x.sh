@@ -34,7 +34,8 @@ export DISPLAY=":$display"
 # on every machine.
 openbox --sm-disable --config-file /etc/xdg/openbox/rc.xml >/dev/null 2>&1 &
 wm_pid=$!
-for _ in $(seq 100); do
+# Up to 30 s: a loaded machine can take that long.
+for _ in $(seq 300); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
     sleep 0.1
 done
