@@ -116,6 +116,7 @@ private slots:
     void failedEmbeddingKeepsGeometry();
     void nativeEvent_data();
     void nativeEvent();
+    void destroyedWhileStartingEndsLoop();
     void inputLeavesItOpen_data();
     void inputLeavesItOpen();
     void poll_data();
@@ -257,6 +258,32 @@ void TestKestrin2F::nativeEvent()
     QCOMPARE(result, 4711L);
 }
 #endif
+
+// The host may go before the preview is shown and the loop runs; Qt cannot
+// quit then, yet the program must end once it does run.
+void TestKestrin2F::destroyedWhileStartingEndsLoop()
+{
+    Preview window(0);
+    long result = 0;
+#ifdef Q_OS_WIN
+    MSG msg{};
+    msg.hwnd = reinterpret_cast<HWND>(window.winId());
+    msg.message = WM_DESTROY;
+    QVERIFY(window.nativeEvent("windows_generic_MSG", &msg, &result));
+#else
+    xcb_generic_event_t event = xcbEvent(Event::OwnDestroy, xcb_window_t(window.winId()));
+    QVERIFY(window.nativeEvent("xcb_generic_event_t", &event, &result));
+#endif
+    window.show();
+    QVERIFY(QApplication::quitOnLastWindowClosed());
+
+    QTimer guard;
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
+    guard.start(5000);
+    QCOMPARE(QApplication::exec(), 0);
+    QVERIFY(!window.isVisible());
+}
 
 void TestKestrin2F::inputLeavesItOpen_data()
 {
