@@ -22,9 +22,9 @@
 
 #include <xcb/xcb.h>
 
-#include <sys/socket.h>
+#include "specialfiles.h"
+
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -472,27 +472,6 @@ QByteArray hostileContent(Hostile hostile)
     case Hostile::List: return "[General]\n2F=@Variant(\\0\\0\\0\\t\\x7f\\xff\\xff\\xff)\n";
     default: return QByteArray();
     }
-}
-
-bool makeFifo(const QString &path)
-{
-    return ::mkfifo(QFile::encodeName(path).constData(), 0644) == 0;
-}
-
-bool makeSocket(const QString &path)
-{
-    const QByteArray name = QFile::encodeName(path);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (size_t(name.size()) >= sizeof address.sun_path)
-        return false;
-    qstrcpy(address.sun_path, name.constData());
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    if (fd < 0)
-        return false;
-    const bool bound = ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
-    ::close(fd);
-    return bound;
 }
 
 // What the run's directory gets before the program starts.

@@ -20,11 +20,11 @@
 #include <unistd.h>
 #endif
 
+#include "specialfiles.h"
+
 #ifdef Q_OS_UNIX
 #include <csignal>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 #endif
 
@@ -219,21 +219,9 @@ bool makeNonRegular(const QString &path, Kind kind)
         return QDir().mkdir(path);
 #ifdef Q_OS_UNIX
     case Kind::Fifo:
-        return ::mkfifo(QFile::encodeName(path).constData(), 0644) == 0;
-    case Kind::Socket: {
-        const QByteArray name = QFile::encodeName(path);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        if (size_t(name.size()) >= sizeof address.sun_path)
-            return false;
-        qstrcpy(address.sun_path, name.constData());
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        if (fd < 0)
-            return false;
-        const bool bound = ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
-        ::close(fd);
-        return bound;
-    }
+        return makeFifo(path);
+    case Kind::Socket:
+        return makeSocket(path);
 #else
     default:
         return false;

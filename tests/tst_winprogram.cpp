@@ -6,6 +6,8 @@
 //
 // Every run uses its own copy of the gathered program folder, since the
 // settings file lives beside the executable.
+#include "platform/win32.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QDirIterator>
@@ -17,14 +19,6 @@
 #include <QTemporaryDir>
 #include <QVector>
 #include <QtTest>
-
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
 
 #include <memory>
 
