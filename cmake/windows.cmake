@@ -48,8 +48,6 @@ add_dependencies(dist kestrin)
 # through the settings written below. Set before the tests' targets exist:
 # each target takes its emulator when it is created.
 if(CMAKE_CROSSCOMPILING AND CMAKE_HOST_UNIX)
-    # Small Win32 helpers of the tests are plain C.
-    enable_language(C)
     # Wine's builtin DLLs stand for the system's own when dist/ is checked.
     set(KESTRIN_WINE_SYSTEM_DLLS /usr/lib/x86_64-linux-gnu/wine/x86_64-windows
         CACHE PATH "Wine's builtin Windows DLLs (x86_64)")

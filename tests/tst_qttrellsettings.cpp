@@ -330,7 +330,8 @@ private slots:
     void valuesQtWrites();
     void nonRegularPath_data();
     void nonRegularPath();
-    void lockPathNotRegular();
+    void lockPathNotPlain_data();
+    void lockPathNotPlain();
     void refusedWriteLeavesNothingPending_data();
     void refusedWriteLeavesNothingPending();
 };
@@ -344,6 +345,7 @@ void TestQtTrellSettings::initTestCase()
     if (QFileInfo(settingsPath()).isDir())
         QVERIFY(QDir(settingsPath()).removeRecursively());
     QFile::remove(settingsPath() + ".lock");
+    QFile::remove(settingsPath() + ".lock.rmlock");
 }
 
 void TestQtTrellSettings::init()
@@ -566,6 +568,9 @@ void TestQtTrellSettings::unsafeContent_data()
         << QByteArray("[General]\r\n1F=true\r\n3F=true\r\n2F=" + polygon + "\r\n");
     QTest::newRow("after a comment") << withFlags("; a note\n2F=" + polygon);
     QTest::newRow("UTF-8 mark") << "\xef\xbb\xbf" + withFlags("2F=" + polygon);
+    // QSettings seeks each header's "]" to the end of the file: its time
+    // grows with the square of the number of unclosed headers.
+    QTest::newRow("unclosed headers") << kFlagsSet + QByteArray(64 * 1024, '[').replace("[", "[\n");
     QByteArray oversized = kFlagsSet;
     while (oversized.size() <= 1024 * 1024)
         oversized += "; padding padding padding padding padding padding padding padding\n";
@@ -690,23 +695,70 @@ void TestQtTrellSettings::nonRegularPath()
 
 // QSettings' lock file is opened to see whether it is stale; a FIFO in its
 // place would block the write.
-void TestQtTrellSettings::lockPathNotRegular()
+enum class Lock { Fifo, DanglingLink, LinkLoop, RmlockFifo, Oversized };
+Q_DECLARE_METATYPE(Lock)
+
+void TestQtTrellSettings::lockPathNotPlain_data()
+{
+    QTest::addColumn<Lock>("lock");
+    QTest::newRow("FIFO as the lock") << Lock::Fifo;
+    QTest::newRow("dangling link as the lock") << Lock::DanglingLink;
+    QTest::newRow("link loop as the lock") << Lock::LinkLoop;
+    QTest::newRow("FIFO beside a stale lock") << Lock::RmlockFifo;
+    QTest::newRow("oversized lock") << Lock::Oversized;
+}
+
+// QLockFile would block on these, or never see the lock as stale, or read
+// all of it: a setter must not start a write there.
+void TestQtTrellSettings::lockPathNotPlain()
 {
 #ifndef Q_OS_UNIX
-    QSKIP("FIFOs are a Unix thing");
+    QSKIP("FIFOs and links are a Unix thing");
 #else
+    QFETCH(Lock, lock);
     const QString lockPath = settingsPath() + ".lock";
-    const RemoveAtEnd remove(lockPath);
+    const QString rmlockPath = lockPath + ".rmlock";
+    const RemoveAtEnd removeLock(lockPath);
+    const RemoveAtEnd removeRmlock(rmlockPath);
     QVERIFY(writeFile("[General]\n1F=false\n"));
-    QVERIFY(makeNonRegular(lockPath, Kind::Fifo));
+    const QByteArray lockName = QFile::encodeName(lockPath);
+    switch (lock) {
+    case Lock::Fifo:
+        QVERIFY(makeFifo(lockPath));
+        break;
+    case Lock::DanglingLink:
+        QCOMPARE(::symlink("no-such-lock", lockName.constData()), 0);
+        break;
+    case Lock::LinkLoop:
+        QCOMPARE(::symlink(lockName.constData(), lockName.constData()), 0);
+        break;
+    case Lock::RmlockFifo: {
+        // A process that is long gone held it.
+        QFile stale(lockPath);
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.write("999999\nkestrin\nnowhere\n");
+        QVERIFY(stale.setFileTime(QDateTime::currentDateTime().addDays(-2),
+                                  QFileDevice::FileModificationTime));
+        stale.close();
+        QVERIFY(makeFifo(rmlockPath));
+        break;
+    }
+    case Lock::Oversized: {
+        QFile big(lockPath);
+        QVERIFY(big.open(QIODevice::WriteOnly));
+        QVERIFY(big.write(QByteArray(64 * 1024, 'x')) == 64 * 1024);
+        break;
+    }
+    }
     const Snapshot before = snapshot();
+    const QStringList entries = dirEntries();
 
     const Watchdog watchdog(20);
     Trell trell;
     trell.setFlag1F(true);
     QCOMPARE(trell.flag1F(), false);
     QVERIFY2(snapshot() == before, describe(snapshot()));
-    QVERIFY(isKind(lockPath, Kind::Fifo));
+    QCOMPARE(dirEntries(), entries);
 #endif
 }
 

@@ -604,7 +604,9 @@ void TestWinProgram::previewEndsWithItsHost_data()
     QTest::addColumn<bool>("whileStarting");
     QTest::newRow("once shown") << false;
     // A host may go as soon as it has the preview, as when the user moves
-    // on at once; the preview is then still on its way to being shown.
+    // on at once; the preview is then still on its way to being shown. How
+    // far it has got is a race: this row hits the case often, not always;
+    // the preview's own unit tests hit it every time.
     QTest::newRow("while starting") << true;
 }
 

@@ -123,7 +123,9 @@ HWND SetParent(HWND hWndChild, HWND hWndNewParent)
 
     // Checked requests bring their errors back here instead of to Qt's
     // event handler, so a window that does not exist is just a failure.
-    xcb_query_tree_reply_t *tree = xcb_query_tree_reply(c, xcb_query_tree(c, child), nullptr);
+    xcb_generic_error_t *treeError = nullptr;
+    xcb_query_tree_reply_t *tree = xcb_query_tree_reply(c, xcb_query_tree(c, child), &treeError);
+    std::free(treeError);
     if (!tree)
         return nullptr;
     const xcb_window_t previous = tree->parent;
@@ -147,8 +149,15 @@ BOOL GetClientRect(HWND hWnd, RECT *lpRect)
     const xcb_window_t window = windowOf(hWnd);
     const xcb_get_window_attributes_cookie_t isWindow = xcb_get_window_attributes(c, window);
     const xcb_get_geometry_cookie_t size = xcb_get_geometry(c, window);
-    xcb_get_window_attributes_reply_t *attributes = xcb_get_window_attributes_reply(c, isWindow, nullptr);
-    xcb_get_geometry_reply_t *geometry = xcb_get_geometry_reply(c, size, nullptr);
+    // Errors come back here, not to Qt's event handler: a bad handle is a
+    // plain failure.
+    xcb_generic_error_t *attributesError = nullptr;
+    xcb_generic_error_t *geometryError = nullptr;
+    xcb_get_window_attributes_reply_t *attributes =
+        xcb_get_window_attributes_reply(c, isWindow, &attributesError);
+    xcb_get_geometry_reply_t *geometry = xcb_get_geometry_reply(c, size, &geometryError);
+    std::free(attributesError);
+    std::free(geometryError);
     const bool found = attributes && geometry;
     std::free(attributes);
     if (!found) {

@@ -16,7 +16,10 @@
 #include <QTemporaryFile>
 #include <QVariant>
 
+#include <cstring>
+
 #ifdef Q_OS_UNIX
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -268,11 +271,8 @@ QStringList unescapeValue(const QByteArray &data, int from, int to, bool utf8)
             while (j < to && data.at(j) != '\\' && data.at(j) != '"' && data.at(j) != ',')
                 ++j;
             if (utf8) {
-                // QSettings' UTF-8 decoding drops a byte-order mark that opens a run.
-                QString run = QString::fromUtf8(data.constData() + i, j - i);
-                if (run.startsWith(QChar(0xfeff)))
-                    run.remove(0, 1);
-                current += run;
+                // As QSettings decodes it; fromUtf8 drops one mark that opens a run.
+                current += QString::fromUtf8(data.constData() + i, j - i);
             } else {
                 current += QString::fromLatin1(data.constData() + i, j - i);
             }
@@ -387,8 +387,16 @@ bool safeIniContent(const QByteArray &data)
     }
     IniLine line;
     while (nextIniLine(data, pos, &line)) {
-        if (data.at(line.start) == '[' || line.equals < 0)
-            continue;   // a section header, a comment, or a line without a key
+        if (data.at(line.start) == '[') {
+            // QSettings looks for a header's "]" up to the end of the file,
+            // not of the line: a file of unclosed headers costs it time that
+            // grows with the square of its size. Such a file is malformed.
+            if (!std::memchr(data.constData() + line.start, ']', size_t(line.length)))
+                return false;
+            continue;
+        }
+        if (line.equals < 0)
+            continue;   // a comment, or a line without a key
         const int to = line.start + line.length;
         // QSettings decodes a file with the mark as UTF-8 or as Latin-1,
         // depending on which of its objects parses the section first.
@@ -422,11 +430,30 @@ PathState inspect(const QString &path)
     return PathState::Usable;
 }
 
+// QLockFile waits for a lock that is not stale, follows links, reads the
+// whole lock file and opens its ".rmlock" companion without a timeout. Only
+// an absent path or a small regular file there lets it finish.
+bool plainLockPath(const QString &path)
+{
+    const qint64 kMaxLockBytes = 4096;
+#ifdef Q_OS_UNIX
+    struct stat info;
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return errno == ENOENT;
+    return S_ISREG(info.st_mode) && info.st_size <= kMaxLockBytes;
+#else
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return true;
+    return info.isFile() && !info.isSymLink() && info.size() <= kMaxLockBytes;
+#endif
+}
+
 // Whether a write through QSettings would reach the file, by the steps its
-// sync takes: the file must open for reading and writing (or be absent), a
-// lock file and a temporary file must be creatable beside it, and the lock's
-// path must not be something that blocks. When any step would fail,
-// QSettings would keep the change pending in its cache instead.
+// sync takes: the file must open for reading and writing (or be absent),
+// its lock paths must be ones QLockFile gets through, and a file must be
+// creatable beside it (the lock, the temporary copy). When any step would
+// fail, QSettings would keep the change pending in its cache instead.
 //
 // What no check beforehand can see: the disk filling up, or permissions
 // changing, between this check and the write. Then the change stays pending
@@ -440,8 +467,8 @@ bool writeWouldReach(const QString &path, PathState state)
         if (!file.open(QIODevice::ReadWrite))
             return false;
     }
-    bool lockExists = false;
-    if (existsAsNonRegular(path + QLatin1String(".lock"), &lockExists))
+    const QString lock = path + QLatin1String(".lock");
+    if (!plainLockPath(lock) || !plainLockPath(lock + QLatin1String(".rmlock")))
         return false;
     QTemporaryFile probe(path);
     return probe.open();
