@@ -454,6 +454,22 @@ private:
     qint64 m_endedAt = -1;
 };
 
+// Gives `window` the keyboard, presses `key`, and waits for a clean end.
+bool keyEndsRun(Run *run, HWND window, WORD key, QString *why)
+{
+    if (!bringToFront(window))
+        *why = "the window did not come to the front";
+    else if (!run->running() || !pressKey(key))
+        *why = "could not press the key: " + run->ending();
+    else if (!run->waitForEnd())
+        *why = "still running after the key";
+    else if (!run->endedCleanly())
+        *why = run->ending();
+    else
+        return true;
+    return false;
+}
+
 } // namespace
 
 class TestWinProgram : public QObject
@@ -519,11 +535,8 @@ void TestWinProgram::aboutEndsOnKey()
     QCOMPARE(clientSize(dialog), QSize(dpi.width() * 4, dpi.height() * 3));
     QCOMPARE(topWindowsOf(run.pid()).size(), 1);
 
-    QVERIFY2(bringToFront(dialog), "the dialog did not come to the front");
-    QVERIFY(run.running());
-    QVERIFY(pressKey(WORD(key)));
-    QVERIFY2(run.waitForEnd(), "still running after the key");
-    QVERIFY2(run.endedCleanly(), qPrintable(run.ending()));
+    QString why;
+    QVERIFY2(keyEndsRun(&run, dialog, WORD(key), &why), qPrintable(why));
 }
 
 void TestWinProgram::fullScreenCoversScreenAndEndsOnKey()
@@ -534,11 +547,8 @@ void TestWinProgram::fullScreenCoversScreenAndEndsOnKey()
     QVERIFY2(window, qPrintable(run.ending()));
     QCOMPARE(topWindowsOf(run.pid()).size(), 1);
 
-    QVERIFY2(bringToFront(window), "the window did not come to the front");
-    QVERIFY(run.running());
-    QVERIFY(pressKey('A'));
-    QVERIFY2(run.waitForEnd(), "still running after the key");
-    QVERIFY2(run.endedCleanly(), qPrintable(run.ending()));
+    QString why;
+    QVERIFY2(keyEndsRun(&run, window, 'A', &why), qPrintable(why));
 }
 
 void TestWinProgram::fullScreenEndsOnTwelfthMove()
