@@ -2,6 +2,7 @@
 # Builds Kestrin Qt and runs every test: once in a normal build, once with
 # AddressSanitizer and UndefinedBehaviorSanitizer (leak checking on), and,
 # when a Qt for Windows is at hand, the Windows build's tests under Wine.
+# A ctest that finds no test fails: a run of no tests is no pass.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/deps.sh
@@ -13,7 +14,7 @@ run_suite() {
     local dir=$1; shift
     cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
     cmake --build "$dir" -j "$jobs"
-    (cd "$dir" && ctest --output-on-failure -j "$jobs")
+    (cd "$dir" && ctest --output-on-failure --no-tests=error -j "$jobs")
 }
 
 echo "== normal build"
@@ -34,7 +35,7 @@ if [ -n "${KESTRIN_QT_WINDOWS:-}" ] || [ -f "$qt_cache/lib/cmake/Qt5/Qt5Config.c
     kestrin_install_deps "${kestrin_windows_packages[@]}" \
         && KESTRIN_JOBS=$jobs scripts/build-windows.sh \
         && (cd build-windows && WINEPREFIX=$PWD/wineprefix ../tests/with-x.sh ../tests/wine/with-wine.sh \
-                ctest --output-on-failure) \
+                ctest --output-on-failure --no-tests=error) \
         || status=$?
     echo "== Windows leg took $(( $(date +%s) - start )) s"
     [ "$status" -eq 0 ] || { echo "== Windows leg failed"; exit "$status"; }

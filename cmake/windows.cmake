@@ -9,18 +9,26 @@ set(dist_files
     $<TARGET_FILE:Qt5::Gui>
     $<TARGET_FILE:Qt5::Widgets>)
 
-# MinGW programs need their compiler's runtime beside them; the compiler
-# knows where it keeps it.
+# MinGW programs need their compiler's runtime beside them. Debian's cross
+# compiler names it with -print-file-name; native distributions (MSYS2's,
+# say) keep it only beside the compiler, where that option answers the bare
+# name.
 set(KESTRIN_MINGW_RUNTIME "")
 if(MINGW)
+    get_filename_component(compiler_dir "${CMAKE_CXX_COMPILER}" DIRECTORY)
     foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
         execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
                         OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE)
         if(NOT IS_ABSOLUTE "${path}" OR NOT EXISTS "${path}")
-            message(FATAL_ERROR "The MinGW runtime ${dll} was not found (got '${path}')")
+            set(path "${compiler_dir}/${dll}")
         endif()
-        get_filename_component(path "${path}" REALPATH)
-        list(APPEND KESTRIN_MINGW_RUNTIME ${path})
+        if(EXISTS "${path}")
+            get_filename_component(path "${path}" REALPATH)
+            list(APPEND KESTRIN_MINGW_RUNTIME ${path})
+        else()
+            message(WARNING "The MinGW runtime ${dll} is neither where ${CMAKE_CXX_COMPILER} "
+                    "-print-file-name says nor in ${compiler_dir}: dist/ will lack it")
+        endif()
     endforeach()
     list(APPEND dist_files ${KESTRIN_MINGW_RUNTIME})
 endif()

@@ -286,7 +286,7 @@ public:
             return;
         if (prepare && !prepare(settingsPath()))
             return;
-        m_settingsBefore = QFileInfo(settingsPath());
+        noteSettings();
 
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         // The program chooses its GL integration itself.
@@ -345,24 +345,26 @@ public:
     }
 
     // For a run under way: notes whether its window was up at the time.
+    // What it writes is what settingsUntouched() compares with from then on.
     void writeSettingsWhileShown(const QByteArray &content)
     {
         m_shownWhenWritten = running() && !windowsOf(pid()).isEmpty() && writeSettings(content);
         m_writtenAt = m_started.elapsed();
+        noteSettings();
     }
     bool shownWhenWritten() const { return m_shownWhenWritten; }
     qint64 msecsSinceWritten() const { return m_started.elapsed() - m_writtenAt; }
     qint64 msecsFromWriteToEnd() const { return between(m_writtenAt, m_endedAt); }
 
-    // The settings file is as it was when the run began: absent, or with
-    // the same content and time stamp.
+    // The settings file is as the test last left it: absent, or with the
+    // same content and time stamp.
     bool settingsUntouched(const QByteArray &content) const
     {
         const QFileInfo now(settingsPath());
-        if (!m_settingsBefore.exists())
+        if (!m_settingsExisted)
             return !now.exists();
         QFile file(settingsPath());
-        return now.exists() && now.lastModified() == m_settingsBefore.lastModified()
+        return now.exists() && now.lastModified() == m_settingsTime
             && file.open(QIODevice::ReadOnly) && file.readAll() == content;
     }
 
@@ -412,13 +414,22 @@ public:
     }
 
 private:
+    // Read now: QFileInfo would put off its look until first asked.
+    void noteSettings()
+    {
+        const QFileInfo info(settingsPath());
+        m_settingsExisted = info.exists();
+        m_settingsTime = info.lastModified();
+    }
+
     // -1 while either has not happened.
     static qint64 between(qint64 from, qint64 to) { return from < 0 || to < 0 ? -1 : to - from; }
 
     std::unique_ptr<QWidget> m_host;
     QTemporaryDir m_dir;
     QString m_executable;
-    QFileInfo m_settingsBefore;
+    bool m_settingsExisted = false;
+    QDateTime m_settingsTime;
     QProcess m_process;
     QElapsedTimer m_started;   // the clock of the times below
     qint64 m_endedAt = -1;
@@ -449,7 +460,7 @@ const QSize kHostSize(320, 240);
 // ---- hostile settings ---------------------------------------------------
 
 // What stands where the settings file goes.
-enum class Hostile { Polygon, List, Fifo, FifoWhileRunning, Directory, Socket };
+enum class Hostile { Polygon, List, MarkedListWhileRunning, Fifo, FifoWhileRunning, Directory, Socket };
 
 const struct {
     Hostile hostile;
@@ -457,6 +468,7 @@ const struct {
 } kHostiles[] = {
     {Hostile::Polygon, "polygon value"},
     {Hostile::List, "list value"},
+    {Hostile::MarkedListWhileRunning, "UTF-8 marked list written while running"},
     {Hostile::Fifo, "FIFO"},
     {Hostile::FifoWhileRunning, "FIFO made while running"},
     {Hostile::Directory, "directory"},
@@ -465,12 +477,41 @@ const struct {
 
 // In INI escapes, as a tester wrote them: a polygon and a list of 2^31 - 1
 // elements, decoded by QDataStream when a value of the section is read.
+// The marked list begins with the UTF-8 mark, and so does its value: QSettings
+// reads a file that is new to it as UTF-8, which drops the value's mark.
 QByteArray hostileContent(Hostile hostile)
 {
     switch (hostile) {
     case Hostile::Polygon: return "[General]\n2F=@Variant(\\0\\0\\0G\\x7f\\xff\\xff\\xff)\n";
     case Hostile::List: return "[General]\n2F=@Variant(\\0\\0\\0\\t\\x7f\\xff\\xff\\xff)\n";
+    case Hostile::MarkedListWhileRunning:
+        return "\xef\xbb\xbf[General]\n2F=\xef\xbb\xbf@Variant(\\0\\0\\0\\t\\x7f\\xff\\xff\\xff)\n";
     default: return QByteArray();
+    }
+}
+
+// Cases that put their path in place only once the program is up.
+bool whileRunning(Hostile hostile)
+{
+    return hostile == Hostile::MarkedListWhileRunning || hostile == Hostile::FifoWhileRunning;
+}
+
+// The settings file a run starts with.
+QByteArray contentAtStart(Hostile hostile)
+{
+    return whileRunning(hostile) ? QByteArray() : hostileContent(hostile);
+}
+
+// For a run that is up: what a while-running case puts in place. True when
+// it is there, or when the case has nothing to do then.
+bool putInPlaceWhileRunning(Run &run, Hostile hostile)
+{
+    switch (hostile) {
+    case Hostile::MarkedListWhileRunning:
+        run.writeSettingsWhileShown(hostileContent(hostile));
+        return run.shownWhenWritten();
+    case Hostile::FifoWhileRunning: return makeFifo(run.settingsPath());
+    default: return true;
     }
 }
 
@@ -494,7 +535,8 @@ bool hostileUntouched(const Run &run, Hostile hostile)
         return false;
     switch (hostile) {
     case Hostile::Polygon:
-    case Hostile::List: return run.settingsUntouched(hostileContent(hostile));
+    case Hostile::List:
+    case Hostile::MarkedListWhileRunning: return run.settingsUntouched(hostileContent(hostile));
     case Hostile::Fifo:
     case Hostile::FifoWhileRunning: return S_ISFIFO(info.st_mode);
     case Hostile::Directory: return S_ISDIR(info.st_mode);
@@ -923,12 +965,11 @@ void TestProgram::hostileSettingsFullScreen_data()
 void TestProgram::hostileSettingsFullScreen()
 {
     QFETCH(Hostile, hostile);
-    Run run({"/s"}, hostileContent(hostile), nullptr, prepareFor(hostile));
+    Run run({"/s"}, contentAtStart(hostile), nullptr, prepareFor(hostile));
     QVERIFY(run.started());
     XWindow window;
     QVERIFY2(run.waitForFullScreen(&window), "no full-screen window");
-    if (hostile == Hostile::FifoWhileRunning)
-        QVERIFY(makeFifo(run.settingsPath()));
+    QVERIFY(putInPlaceWhileRunning(run, hostile));
     QVERIFY2(run.stillRunningFor(kTwoPolls), "ended by itself");
 
     QVERIFY(xdotool({"click", "1"}));
@@ -958,18 +999,19 @@ void TestProgram::hostileSettings_data()
             } else if (QByteArray(mode) == "/p 0") {
                 arguments = QStringList{"/p", "0"};
             }
-            m_batch[row].reset(new Run(arguments, hostileContent(h.hostile), std::move(host),
+            m_batch[row].reset(new Run(arguments, contentAtStart(h.hostile), std::move(host),
                                        prepareFor(h.hostile)));
         }
     }
     waitForBatchWindows();
+    // Checked in each row: what is in place there.
     for (const auto &h : kHostiles) {
-        if (h.hostile != Hostile::FifoWhileRunning)
+        if (!whileRunning(h.hostile))
             continue;
         for (const char *mode : {"/p host", "/p 0", "about"}) {
             const std::unique_ptr<Run> &run = m_batch[QByteArray(mode) + ", " + h.name];
             if (run->running())
-                makeFifo(run->settingsPath());
+                putInPlaceWhileRunning(*run, h.hostile);
         }
     }
     m_hostileSince.start();
@@ -989,7 +1031,7 @@ void TestProgram::hostileSettings()
                  "no window inside the host");
     else
         QVERIFY2(run->waitForAnyWindow(&window), "no window");
-    if (hostile == Hostile::FifoWhileRunning)
+    if (whileRunning(hostile))
         QVERIFY(hostileUntouched(*run, hostile));
     QVERIFY2(run->stillRunningFor(kTwoPolls - m_hostileSince.elapsed()), "ended by itself");
 

@@ -568,6 +568,10 @@ void TestQtTrellSettings::unsafeContent_data()
         << QByteArray("[General]\r\n1F=true\r\n3F=true\r\n2F=" + polygon + "\r\n");
     QTest::newRow("after a comment") << withFlags("; a note\n2F=" + polygon);
     QTest::newRow("UTF-8 mark") << "\xef\xbb\xbf" + withFlags("2F=" + polygon);
+    // Read as Latin-1 the value begins with the mark; read afresh, as UTF-8,
+    // the mark is dropped and the value begins "@Variant(".
+    QTest::newRow("UTF-8 mark, on the value too")
+        << "\xef\xbb\xbf" + withFlags("2F=\xef\xbb\xbf" + list);
     // QSettings seeks each header's "]" to the end of the file: its time
     // grows with the square of the number of unclosed headers.
     QTest::newRow("unclosed headers") << kFlagsSet + QByteArray(64 * 1024, '[').replace("[", "[\n");
