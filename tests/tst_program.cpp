@@ -460,7 +460,9 @@ const QSize kHostSize(320, 240);
 // ---- hostile settings ---------------------------------------------------
 
 // What stands where the settings file goes.
-enum class Hostile { Polygon, List, MarkedListWhileRunning, Fifo, FifoWhileRunning, Directory, Socket };
+enum class Hostile {
+    Polygon, List, MarkedListWhileRunning, Fifo, FifoWhileRunning, Directory, Socket
+};
 
 const struct {
     Hostile hostile;

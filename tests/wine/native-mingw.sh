@@ -13,6 +13,8 @@ work=$1 source=$2 toolchain=$3 qt=$4 real_c=$5 real_cxx=$6
 runtime=(libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
 
 fail() { echo "native-mingw: $*" >&2; exit 1; }
+# Fails, showing the configure output.
+fail_configure() { cat "$work/configure.log"; fail "$@"; }
 
 rm -rf "$work"
 bin=$work/mingw/bin
@@ -50,7 +52,7 @@ EOF
 configure() {
     cmake -S "$source" -B "$work/build" -DCMAKE_TOOLCHAIN_FILE="$work/toolchain.cmake" \
         -DCMAKE_PREFIX_PATH="$qt" -DCMAKE_BUILD_TYPE=Release >"$work/configure.log" 2>&1 \
-        || { cat "$work/configure.log"; fail "configure failed"; }
+        || fail_configure "configure failed"
 }
 
 # CMake wraps a warning's lines; read the log with its blanks run together.
@@ -58,14 +60,14 @@ said() { tr -s ' \n' '  ' <"$work/configure.log" | grep -qF "$1"; }
 
 configure
 said "MinGW runtime ${runtime[2]} is neither" && said "dist/ will lack it" \
-    || { cat "$work/configure.log"; fail "no warning that ${runtime[2]} is missing"; }
+    || fail_configure "no warning that ${runtime[2]} is missing"
 for dll in "${runtime[@]:0:2}"; do
-    ! said "MinGW runtime $dll" || { cat "$work/configure.log"; fail "warned of $dll, which is beside the compiler"; }
+    ! said "MinGW runtime $dll" || fail_configure "warned of $dll, which is beside the compiler"
 done
 
 cp "$work/${runtime[2]}" "$bin/"
 configure
-! said "MinGW runtime" || { cat "$work/configure.log"; fail "a warning with every DLL beside the compiler"; }
+! said "MinGW runtime" || fail_configure "a warning with every DLL beside the compiler"
 cmake --build "$work/build" --target dist -j "$(nproc)" >"$work/build.log" 2>&1 \
     || { cat "$work/build.log"; fail "building dist/ failed"; }
 for dll in "${runtime[@]}"; do
